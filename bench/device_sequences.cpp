@@ -54,7 +54,7 @@ template <typename Sequence> void runSequence (benchmark::State& state, Sequence
     state.counters["framesPerDevice"] =
         static_cast<double> (group.network->getReceivedFrames().size()) / perRun / devices;
     state.counters["pauseMsPerRun"] = static_cast<double> (group.sleeper->getElapsedMs()) / perRun;
-    state.counters["pauseFloorMs"] = 2.0 * devices * SystemSetup::storeRefreshPauseMs;
+    state.counters["pauseFloorMs"] = 2.0 * devices * DeviceStoring::storeRefreshPauseMs;
 }
 
 void BM_StoreSettings (benchmark::State& state)

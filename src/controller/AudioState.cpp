@@ -271,7 +271,7 @@ void AudioState::applyStoredLevel()
     if (muted)
     {
         if (auto* setup = context.getSetup())
-            setup->muteAll (true);
+            setup->states().muteAll (true);
     }
 
     sendVolumeAndPresetFeedback();
@@ -311,7 +311,7 @@ void AudioState::muteDevices (bool on)
 
     if (auto* setup = context.getSetup())
     {
-        requests = setup->muteAllLater (on);
+        requests = setup->states().muteAllLater (on);
         setup->setGroupMute (on);
     }
 

@@ -273,25 +273,25 @@ void CalibrationService::soloSyncTunePair (const juce::String& subwooferSerial)
     context.assertControllerThread ("soloSyncTunePair");
 
     if (auto* setup = context.getSetup())
-        setup->soloSyncTunePair (subwooferSerial);
+        setup->phasePair().soloSyncTunePair (subwooferSerial);
 }
 
 bool CalibrationService::routeSyncTunePair()
 {
     context.assertControllerThread ("routeSyncTunePair");
-    return context.getSetup() != nullptr && context.getSetup()->routeSyncTunePair();
+    return context.getSetup() != nullptr && context.getSetup()->phasePair().routeSyncTunePair();
 }
 
 bool CalibrationService::playSyncTunePair (int phase)
 {
     context.assertControllerThread ("playSyncTunePair");
-    return context.getSetup() != nullptr && context.getSetup()->playSyncTunePair (phase);
+    return context.getSetup() != nullptr && context.getSetup()->phasePair().playSyncTunePair (phase);
 }
 
 bool CalibrationService::setSyncTunePhase (int phase)
 {
     context.assertControllerThread ("setSyncTunePhase");
-    return context.getSetup() != nullptr && context.getSetup()->setSyncTunePhase (phase);
+    return context.getSetup() != nullptr && context.getSetup()->phasePair().setSyncTunePhase (phase);
 }
 
 bool CalibrationService::isSyncTuneCalibrated()
@@ -302,7 +302,7 @@ bool CalibrationService::isSyncTuneCalibrated()
         return viewed->syncTuneCalibrated;
 
     const auto turn = context.readersTurn();
-    return context.getSetup() != nullptr && context.getSetup()->isSyncTuneCalibrated();
+    return context.getSetup() != nullptr && context.getSetup()->phasePair().isSyncTuneCalibrated();
 }
 
 void CalibrationService::clearSyncTunePair()
@@ -310,5 +310,5 @@ void CalibrationService::clearSyncTunePair()
     context.assertControllerThread ("clearSyncTunePair");
 
     if (auto* setup = context.getSetup())
-        setup->clearSyncTunePair();
+        setup->phasePair().clearSyncTunePair();
 }

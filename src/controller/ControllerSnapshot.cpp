@@ -187,10 +187,10 @@ ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const Snaps
     snapshot.levelLimit = setup->getVolumeMaxLimit();
     snapshot.gridSize = setup->getGridSize();
     snapshot.layoutName = setup->getLayoutSize();
-    snapshot.allMuted = setup->isAllMuted();
+    snapshot.allMuted = setup->states().isAllMuted();
     snapshot.activeGroupNumber = setup->getActiveGroupNumber();
     snapshot.bassManagementActive = setup->isBassManagementActive();
-    snapshot.syncTuneCalibrated = setup->isSyncTuneCalibrated();
+    snapshot.syncTuneCalibrated = setup->phasePair().isSyncTuneCalibrated();
     snapshot.groupRules = {setup->getMinimumDelayHeadroom(), setup->hasQ210A() || setup->hasAesInputDevice(),
                            setup->hasSubwoofer(), setup->hasFullBandSubwoofer()};
 
@@ -206,7 +206,7 @@ ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const Snaps
     snapshot.wooferExtensionsPaired = setup->areWooferExtensionsPaired();
 
     for (int number = 1; number <= setup->getGroupCount(); ++number)
-        if (auto* group = setup->getGroup (number))
+        if (auto* group = setup->groups().getGroup (number))
             snapshot.groups.push_back (describeGroup (*group, number));
 
     snapshot.devices.reserve (static_cast<size_t> (setup->getNumDevices()));

@@ -38,48 +38,48 @@ void DeviceOperations::waitUntilIdle()
 }
 
 //==============================================================================
-SystemSetup::StoreResult DeviceOperations::storeSettingsToDevices (const SystemSetup::SequenceProgress& progress,
-                                                                   const SystemSetup::SequenceStop& stop)
+DeviceStoring::StoreResult DeviceOperations::storeSettingsToDevices (const DeviceStoring::SequenceProgress& progress,
+                                                                     const DeviceStoring::SequenceStop& stop)
 {
-    SystemSetup::StoreResult result;
+    DeviceStoring::StoreResult result;
     runSequence (storeTitle, stop,
-                 [&] (SystemSetup& setup, const SystemSetup::SequenceList& list)
-                 { result = setup.storeSettingsToDevices (list, progress, stop); });
+                 [&] (SystemSetup& setup, const DeviceStoring::SequenceList& list)
+                 { result = setup.storing().storeSettingsToDevices (list, progress, stop); });
     return result;
 }
 
-bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress,
-                                                 const SystemSetup::SequenceStop& stop)
+bool DeviceOperations::factoryResetGroupDevices (const DeviceStoring::SequenceProgress& progress,
+                                                 const DeviceStoring::SequenceStop& stop)
 {
     // The bus to itself for the whole reset.
     bool result = false;
     runSequence (resetTitle, stop,
-                 [&] (SystemSetup& setup, const SystemSetup::SequenceList& list)
+                 [&] (SystemSetup& setup, const DeviceStoring::SequenceList& list)
                  {
                      if (context.engine == nullptr)
                          return;
 
                      context.engine->setMasterVolume (AudioState::offLevelDb);
                      context.engine->broadcastRefresh();
-                     result = setup.factoryResetDevices (list, progress, stop);
+                     result = setup.storing().factoryResetDevices (list, progress, stop);
                      audio.applyVolume (audio.getVolume()); // mute, dim and calibration bypass stay as they were
                  });
     return result;
 }
 
-std::optional<int> DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress& progress,
-                                                           const SystemSetup::SequenceStop& stop)
+std::optional<int> DeviceOperations::countStoredSwitchOff (const DeviceStoring::SequenceProgress& progress,
+                                                           const DeviceStoring::SequenceStop& stop)
 {
     std::optional<int> off;
     runSequence (countTitle, stop,
-                 [&] (SystemSetup& setup, const SystemSetup::SequenceList& list)
-                 { off = setup.countStoredSwitchOff (list, progress, stop); });
+                 [&] (SystemSetup& setup, const DeviceStoring::SequenceList& list)
+                 { off = setup.storing().countStoredSwitchOff (list, progress, stop); });
     return off;
 }
 
 void DeviceOperations::runSequence (
-    const juce::String& title, const SystemSetup::SequenceStop& stop,
-    const std::function<void (SystemSetup&, const SystemSetup::SequenceList&)>& sequence)
+    const juce::String& title, const DeviceStoring::SequenceStop& stop,
+    const std::function<void (SystemSetup&, const DeviceStoring::SequenceList&)>& sequence)
 {
     context.runOnBus (
         title,
@@ -93,12 +93,12 @@ void DeviceOperations::runSequence (
         stop);
 }
 
-SystemSetup::SequenceList DeviceOperations::copySequenceList()
+DeviceStoring::SequenceList DeviceOperations::copySequenceList()
 {
-    return SystemSetup::sequenceListOf (context.copyDeviceList());
+    return DeviceStoring::sequenceListOf (context.copyDeviceList());
 }
 
-SystemSetup::SequenceStop DeviceOperations::runnerStop (std::shared_ptr<std::atomic<bool>> heeded) const
+DeviceStoring::SequenceStop DeviceOperations::runnerStop (std::shared_ptr<std::atomic<bool>> heeded) const
 {
     // A sequence ends wherever its stop answers true: the answer is what it heeded.
     return [runner = sequenceRunner.get(), heeded]
@@ -113,10 +113,10 @@ SystemSetup::SequenceStop DeviceOperations::runnerStop (std::shared_ptr<std::ato
 }
 
 bool DeviceOperations::startStoreSettings (DeviceSequenceSink* sink,
-                                           std::function<void (SystemSetup::StoreResult)> done)
+                                           std::function<void (DeviceStoring::StoreResult)> done)
 {
     // The job fills the result before it returns; the completion reads it after the job ended.
-    auto result = std::make_shared<SystemSetup::StoreResult>();
+    auto result = std::make_shared<DeviceStoring::StoreResult>();
 
     return sequenceRunner->start (
         storeTitle,

@@ -28,18 +28,18 @@ public:
     /** The list copied by the setup's owner, the store run without it (the caller must not hold
         it). The network master level stays at -130 dB; the page restores it. Not stored, no
         device named, without a setup. */
-    SystemSetup::StoreResult storeSettingsToDevices (const SystemSetup::SequenceProgress& progress = {},
-                                                     const SystemSetup::SequenceStop& stop = {});
+    DeviceStoring::StoreResult storeSettingsToDevices (const DeviceStoring::SequenceProgress& progress = {},
+                                                       const DeviceStoring::SequenceStop& stop = {});
 
     /** -130 dB, a refresh broadcast, the reset, then the master level through applyVolume (a
         muted or dimmed system stays so). */
-    bool factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress = {},
-                                   const SystemSetup::SequenceStop& stop = {});
+    bool factoryResetGroupDevices (const DeviceStoring::SequenceProgress& progress = {},
+                                   const DeviceStoring::SequenceStop& stop = {});
 
     /** The list copied by the setup's owner, counted without it; none when the count did not run
         to its end (stopped, or not run at all: no setup, or the caller owns the setup). */
-    std::optional<int> countStoredSwitchOff (const SystemSetup::SequenceProgress& progress = {},
-                                             const SystemSetup::SequenceStop& stop = {});
+    std::optional<int> countStoredSwitchOff (const DeviceStoring::SequenceProgress& progress = {},
+                                             const DeviceStoring::SequenceStop& stop = {});
 
     /** How a factory reset on the runner ended: reset when every in-group device took it; stopped
         when the runner's requestStop() ended it before its end. */
@@ -52,7 +52,7 @@ public:
     /** The same on the runner; false (nothing started) while another run is under way. The result
         or count comes to `done` on the message thread. The runner's requestStop() ends them at the
         next device, which the store's and the reset's results tell; a stopped count gives none. */
-    bool startStoreSettings (DeviceSequenceSink* sink, std::function<void (SystemSetup::StoreResult)> done);
+    bool startStoreSettings (DeviceSequenceSink* sink, std::function<void (DeviceStoring::StoreResult)> done);
     bool startFactoryReset (DeviceSequenceSink* sink, std::function<void (ResetResult)> done);
     bool startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (std::optional<int>)> done);
 
@@ -74,17 +74,17 @@ public:
 
 private:
     /** The runner's stop request; `heeded` (when given) is set once it ended the sequence. */
-    SystemSetup::SequenceStop runnerStop (std::shared_ptr<std::atomic<bool>> heeded = {}) const;
+    DeviceStoring::SequenceStop runnerStop (std::shared_ptr<std::atomic<bool>> heeded = {}) const;
 
     /** The open setup's devices for a sequence, copied by the setup's owner. */
-    SystemSetup::SequenceList copySequenceList();
+    DeviceStoring::SequenceList copySequenceList();
 
     /** A device sequence as a step of the controller thread, the bus to itself throughout (no
         supervision cycle re-binds a device on the transactions it uses, no command replaces the
         setup it walks): `sequence` is given the open setup and its devices copied under the state
         lock, and runs without it. Nothing without a setup; `stop` gives up the step still waiting. */
-    void runSequence (const juce::String& title, const SystemSetup::SequenceStop& stop,
-                      const std::function<void (SystemSetup&, const SystemSetup::SequenceList&)>& sequence);
+    void runSequence (const juce::String& title, const DeviceStoring::SequenceStop& stop,
+                      const std::function<void (SystemSetup&, const DeviceStoring::SequenceList&)>& sequence);
 
     ControllerContext& context;
     AudioState& audio;

@@ -114,13 +114,13 @@ void GroupOperations::activateNow (int number, bool fromRemote)
         // state, a solo) would be shown and taken back at once, and a TK output, whose indication
         // is its level, would have its level sent once more.
         auto* setup = context.getSetup();
-        setup->storeNormalStates();
+        setup->states().storeNormalStates();
         setup->setActiveGroup (number);
     }
     resendAllDeviceSettings();
     {
         auto* setup = context.getSetup();
-        setup->muteAll (setup->getGroupMute());
+        setup->states().muteAll (setup->getGroupMute());
     }
     audio.applyVolume (saved);
 
@@ -203,13 +203,13 @@ void GroupOperations::addGroup()
                                        bool copied = false;
                                        {
                                            auto* setup = context.getSetup();
-                                           copied = setup != nullptr && setup->appendCopyOfActiveGroup();
+                                           copied = setup != nullptr && setup->groups().appendCopyOfActiveGroup();
                                        }
 
                                        if (copied)
                                        {
-                                           context.sleeper.sleepMs (SystemSetup::newGroupPauseMs);
-                                           context.getSetup()->activateAppendedGroup();
+                                           context.sleeper.sleepMs (SetupGroups::newGroupPauseMs);
+                                           context.getSetup()->groups().activateAppendedGroup();
                                        }
 
                                        context.broadcasters.networkChanged.send();
@@ -233,7 +233,7 @@ void GroupOperations::deleteActiveGroupNow()
             return;
 
         folder = document.activeGroupDataFolder();
-        sharedFolder = setup->isNameTakenByOtherGroup (setup->getGroupName (0), setup->getActiveGroupNumber());
+        sharedFolder = setup->groups().isNameTakenByOtherGroup (setup->getGroupName (0), setup->getActiveGroupNumber());
     }
 
     if (folder != juce::File() && folder.exists())

@@ -34,7 +34,8 @@ void GroupOperations::soloDevice (const juce::String& serial, bool exclusive, st
         [serial, exclusive] (SystemSetup& setup)
         {
             auto* device = setup.getDeviceNamed (serial);
-            return device != nullptr ? setup.soloDeviceLater (device, true, exclusive) : SystemSetup::Exchange();
+            return device != nullptr ? setup.states().soloDeviceLater (device, true, exclusive)
+                                     : SystemSetup::Exchange();
         },
         std::move (done));
 }
@@ -46,7 +47,8 @@ void GroupOperations::muteDevice (const juce::String& serial, bool exclusive, st
         [serial, exclusive] (SystemSetup& setup)
         {
             auto* device = setup.getDeviceNamed (serial);
-            return device != nullptr ? setup.muteDeviceLater (device, true, exclusive) : SystemSetup::Exchange();
+            return device != nullptr ? setup.states().muteDeviceLater (device, true, exclusive)
+                                     : SystemSetup::Exchange();
         },
         std::move (done));
 }
@@ -54,7 +56,8 @@ void GroupOperations::muteDevice (const juce::String& serial, bool exclusive, st
 void GroupOperations::clearSoloMute (std::function<void()> done)
 {
     changeDisplayStates (
-        "clear solo and mute", [] (SystemSetup& setup) { return setup.clearSoloMuteLater(); }, std::move (done));
+        "clear solo and mute", [] (SystemSetup& setup) { return setup.states().clearSoloMuteLater(); },
+        std::move (done));
 }
 
 void GroupOperations::setReferenceLevelActive (bool on, std::function<void()> done)

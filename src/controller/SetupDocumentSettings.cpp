@@ -33,7 +33,7 @@ void SetupDocument::setKnobEnabled (bool on)
 
 void SetupDocument::setLedState (int ledOff)
 {
-    changeSettings ("LEDs", [ledOff] (SystemSetup& s) { s.setLedState (ledOff); });
+    changeSettings ("LEDs", [ledOff] (SystemSetup& s) { s.states().setLedState (ledOff); });
 }
 
 void SetupDocument::setLevelLimit (float dB, std::function<void (float stored)> done)

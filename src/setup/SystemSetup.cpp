@@ -3,6 +3,7 @@
 #include "devices/sections/SetupText.h"
 #include "network/KNetAdapterNode.h"
 #include "network/kvnKNetEngine.h"
+#include "setup/OldVersionSetup.h"
 
 #include <cmath>
 
@@ -20,10 +21,7 @@ void SystemSetup::clear()
     engine = nullptr;
 
     // Groups hold models of the devices: they go first, each list last entry first.
-    while (!groups.empty())
-        groups.pop_back();
-
-    retiredGroups.clear();
+    setupGroups.clear();
 
     while (!devices.empty())
         devices.pop_back();
@@ -88,6 +86,17 @@ KNetDevice* SystemSetup::getDevice (int index) const
     return index >= 0 && index < getNumDevices() ? devices[static_cast<size_t> (index)].get() : nullptr;
 }
 
+std::vector<KNetDevice*> SystemSetup::getDevices() const
+{
+    std::vector<KNetDevice*> list;
+    list.reserve (devices.size());
+
+    for (const auto& device : devices)
+        list.push_back (device.get());
+
+    return list;
+}
+
 KNetDevice* SystemSetup::getDeviceNamed (const juce::String& serialText) const
 {
     for (auto& device : devices)
@@ -101,28 +110,6 @@ KNetDevice* SystemSetup::addDevice (std::unique_ptr<KNetDevice> device)
 {
     devices.push_back (std::move (device));
     return devices.back().get();
-}
-
-SpeakerGroup* SystemSetup::getGroup (int number) const
-{
-    return number >= 1 && number <= getGroupCount() ? groups[static_cast<size_t> (number - 1)].get() : nullptr;
-}
-
-SpeakerGroup* SystemSetup::appendGroup (std::unique_ptr<SpeakerGroup> group)
-{
-    groups.push_back (std::move (group));
-    return groups.back().get();
-}
-
-std::unique_ptr<SpeakerGroup> SystemSetup::takeGroup (int number)
-{
-    if (getGroup (number) == nullptr)
-        return nullptr;
-
-    const auto position = groups.begin() + (number - 1);
-    auto group = std::move (*position);
-    groups.erase (position);
-    return group;
 }
 
 //==============================================================================
@@ -166,7 +153,7 @@ void SystemSetup::setInputMode (unsigned int v)
 //==============================================================================
 juce::String SystemSetup::getGroupName (int number) const
 {
-    const auto* group = getGroup (number == 0 ? settings.activeGroup : number);
+    const auto* group = setupGroups.getGroup (number == 0 ? settings.activeGroup : number);
     return group != nullptr ? group->getName() : juce::String();
 }
 
@@ -257,4 +244,9 @@ void SystemSetup::markActiveGroupChanged()
 float SystemSetup::parseDecimal (const juce::String& text)
 {
     return static_cast<float> (SetupText::parseDecimal (text));
+}
+
+bool SystemSetup::importOldLayout()
+{
+    return OldVersionSetup::importOldLayout (*this);
 }

@@ -2,7 +2,11 @@
 
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
+#include "setup/DeviceStates.h"
+#include "setup/DeviceStoring.h"
 #include "setup/KnobReader.h"
+#include "setup/PhasePair.h"
+#include "setup/SetupGroups.h"
 
 #include <juce_core/juce_core.h>
 
@@ -30,10 +34,11 @@ class kvnKNetEngine;
     is empty). */
 class SystemSetup
 {
-public:
-    static constexpr float lowestLevelLimitDb = -60.0f;
-    static constexpr float otherPresetLevelDb = -50.0f; // getPresetLevel of anything but 1 and 2
+    static constexpr float lowestLevelLimitDb = -60.0f; // the lowest "Volume_Max_Limit"
     static constexpr int automaticInputMode = 3;        // stand-alone input mode "Automatic"
+
+public:
+    static constexpr float otherPresetLevelDb = -50.0f; // getPresetLevel of anything but 1 and 2
 
     /** The settings stored in the setup file's header (key in the comment), with their defaults. */
     struct Settings
@@ -90,6 +95,9 @@ public:
     /** The device at this list position; nullptr outside the list. */
     KNetDevice* getDevice (int index) const;
 
+    /** Every device in list order (the records stay the setup's). */
+    std::vector<KNetDevice*> getDevices() const;
+
     /** The device a page names by its serial text (KNetDevice::getDisplayModelName); nullptr when
         the list holds none. */
     KNetDevice* getDeviceNamed (const juce::String& serialText) const;
@@ -98,23 +106,12 @@ public:
     KNetDevice* addDevice (std::unique_ptr<KNetDevice> device);
 
     /** "Groups": the number of groups, always the length of the group list. */
-    int getGroupCount() const { return static_cast<int> (groups.size()); }
-
-    /** Group n (1-based); nullptr outside 1..getGroupCount(). */
-    SpeakerGroup* getGroup (int number) const;
-
-    /** Appends a group; the setup owns it from then on. Returns it. */
-    SpeakerGroup* appendGroup (std::unique_ptr<SpeakerGroup> group);
-
-    /** Removes and returns group n (1-based); nullptr outside the list. "Active_Group" is left
-        for the caller to set. */
-    std::unique_ptr<SpeakerGroup> takeGroup (int number);
+    int getGroupCount() const { return setupGroups.getCount(); }
 
     //==============================================================================
     // Setup-wide accessors (no side effect unless said)
 
     void setVersion (const juce::String& version) { settings.orvVersion = version; }
-    juce::String getVersion() const { return settings.orvVersion; }
 
     /** The engine is the controller's; the setup does not own it. */
     void setEngineOnly (kvnKNetEngine* engineToUse) { engine = engineToUse; }
@@ -154,30 +151,18 @@ public:
     KnobReader* getPowerMate() const { return powerMate.get(); }
 
     //==============================================================================
-    // Group operations (SystemSetupGroups.cpp). They change the group list, which only the
-    // setup's owner does; none of them touches a data folder.
+    // The groups (SetupGroups.cpp). They change the group list, which only the setup's owner
+    // does; none of them touches a data folder.
 
-    /** Adds a group and makes it active. The first group is a default group ("Group") with a model
-        for every device; a later one copies the active group without its calibration, after a
-        pause, and is named "Group_" and a number no other group bears. Then the group's routing
-        and bass management (routeNewGroup). */
-    void addGroup();
+    SetupGroups& groups() { return setupGroups; }
+    const SetupGroups& groups() const { return setupGroups; }
 
-    /** addGroup in two steps, for a caller that releases its lock for the pause between them: the
-        copy of the active group appended (true; then newGroupPauseMs, then activateAppendedGroup),
-        or, without groups, the first group made complete (false). */
-    bool appendCopyOfActiveGroup();
-    void activateAppendedGroup();
-
-    /** Adds a copy of the active group with its calibration (or, without groups, a first default
-        group), names it as nameNewGroup does and makes it the active number, every device pointed
-        at its model there; nothing is sent. setActiveGroup (getActiveGroupNumber()) then binds
-        the devices to it. */
-    void duplicateGroup();
-
-    /** Gives the active group (the new one) the first name "Group_<k>" no other group bears, k
-        starting at the number of groups. */
-    void nameNewGroup();
+    /** The same as the groups' operations of these names. */
+    void addGroup() { setupGroups.addGroup(); }
+    void duplicateGroup() { setupGroups.duplicateGroup(); }
+    void nameNewGroup() { setupGroups.nameNewGroup(); }
+    void removeActiveGroup() { setupGroups.removeActiveGroup(); }
+    int resetNewNameIfTaken (juce::String& name) const { return setupGroups.resetNewNameIfTaken (name); }
 
     /** Makes group n active: the group gets the engine, every device without a model of its
         serial text in the group gets one (out of the group, test signal off), every device points
@@ -187,61 +172,19 @@ public:
         engine or for a number outside 1..getGroupCount() (logged). */
     void setActiveGroup (int number);
 
-    /** Takes the active group out of the list: the next group (for the last one the previous
-        one) becomes the active number. Every device is pointed at its model of the new active
-        group (nothing is sent; no model: none); the removed group is kept out of the list until
-        the setup is cleared, since its models may still be sending. Nothing without groups. */
-    void removeActiveGroup();
-
-    /** When a group other than the active one bears the name: name becomes the active group's
-        name and the result is -1; otherwise 0. */
-    int resetNewNameIfTaken (juce::String& name) const;
-
-    /** True when a group other than group n bears the name, in any case: the groups' data folders
-        are named after them, and a file system that ignores case would give both one folder. */
-    bool isNameTakenByOtherGroup (const juce::String& name, int number) const;
-
-    /** Points every device at its model (same serial text) of the active group, or at nothing
-        when the group has none for it; sends nothing. */
-    void pointDevicesAtActiveGroup();
-
-    static constexpr const char* newGroupNamePrefix = "Group_";
-
     //==============================================================================
-    // Device states (every caller owns the setup)
+    // Device states: mute, solo and LEDs (DeviceStates.cpp)
 
-    /** System-wide mute of the devices: the all-muted flag, [01 2B b] to an online adapter, every
-        device "muted" (on) or "normal" (off). Nothing without a group. */
-    void muteAll (bool on);
+    DeviceStates& states() { return deviceStates; }
+    const DeviceStates& states() const { return deviceStates; }
 
-    /** muteAll with its requests handed back in their order, to be sent after (they
-        hold the setup's models: sent while the setup is open). The "...Later" forms below are the
-        same for their operations. */
-    [[nodiscard]] Exchange muteAllLater (bool on);
-
-    /** Every device takes "normal" without a frame: stored ahead of a binding, so that no device
-        first shows a state left from before. */
-    void storeNormalStates();
-
-    /** Target "soloed" (on) or "normal" (off); devices outside the active group "group_off";
-        the others "muted" when exclusive, else those "normal" become "muted". Frames unless all
-        muted. */
-    void soloDevice (KNetDevice* target, bool on, bool exclusive);
-    [[nodiscard]] Exchange soloDeviceLater (KNetDevice* target, bool on, bool exclusive);
-
-    /** The mirror of soloDevice with "muted" and "soloed" exchanged. */
-    void muteDevice (KNetDevice* target, bool on, bool exclusive);
-    [[nodiscard]] Exchange muteDeviceLater (KNetDevice* target, bool on, bool exclusive);
-
-    /** Every device of the active group "normal"; frames unless all muted. */
-    void clearSoloMute();
-    [[nodiscard]] Exchange clearSoloMuteLater();
-
-    /** "LEDOFF" = v; every device's LED mode = v and its state frame sent again. */
-    void setLedState (int ledOff);
-
-    /** updateImageName on each. */
-    static void refreshDeviceImages (const std::vector<KNetDevice*>& list);
+    /** The same as the states' operations of these names. */
+    void muteAll (bool on) { deviceStates.muteAll (on); }
+    void soloDevice (KNetDevice* target, bool on, bool exclusive) { deviceStates.soloDevice (target, on, exclusive); }
+    void muteDevice (KNetDevice* target, bool on, bool exclusive) { deviceStates.muteDevice (target, on, exclusive); }
+    void clearSoloMute() { deviceStates.clearSoloMute(); }
+    void setLedState (int ledOff) { deviceStates.setLedState (ledOff); }
+    static void refreshDeviceImages (const std::vector<KNetDevice*>& list) { DeviceStates::refreshDeviceImages (list); }
 
     //==============================================================================
     // Group routing and bass management (SystemSetupRouting.cpp). Every caller owns the
@@ -275,6 +218,7 @@ public:
         management starts or ends in a group with a global crossover, the crossover becomes 85 Hz
         (and the subwoofer bypass is cleared) or full band. */
     void toggleGroupMembership (KNetDevice* device);
+    void applyGroupSettingsToDevice (KNetDevice* device) { toggleGroupMembership (device); }
     /** The active group's input mode; membership follows, then routing and bass management. */
     void setGroupInputType (int mode);
     /** Multichannel AES mode of every second-generation subwoofer: 1 or 2 for the first in-group
@@ -286,6 +230,7 @@ public:
     /** Reorders the list by cell: loudspeakers ring by ring in the room's order, then the
         subwoofers, then the devices that are not placed. */
     void sortDevicesByPosition();
+    void assignSubwooferGroups() { sortDevicesByPosition(); }
 
     //==============================================================================
     // Devices and delays
@@ -330,129 +275,39 @@ public:
     kvnKNetEngine* getEngine() const { return engine; }
 
     //==============================================================================
-    // Storing settings into the devices and factory reset (SystemSetupStoring.cpp).
-    //
-    // Each sequence walks a device list: its own (the caller owns the setup) or a copy the
-    // caller took (devices are never removed while a setup lives, and new ones join
-    // no group). Every pause goes through the engine's sleeper. A device that fails does not stop
-    // a sequence; only the combined result tells.
+    // Storing settings into the devices and factory reset (DeviceStoring.cpp)
 
-    /** A device of a sequence: the record it acts on, and the texts the sequence tells of it,
-        copied with the list by the setup's owner (a page may rename a device meanwhile). */
-    struct SequenceDevice
+    DeviceStoring& storing() { return deviceStoring; }
+    const DeviceStoring& storing() const { return deviceStoring; }
+
+    /** The same as the storing's sequences of these names, over the setup's own list. */
+    DeviceStoring::StoreResult storeSettingsToDevices (const DeviceStoring::SequenceProgress& progress = {})
     {
-        KNetDevice* record = nullptr;
-        juce::String serialText;
-        juce::String userName; ///< its name and, in brackets, its barcode
-        juce::String modelName;
-
-        static SequenceDevice of (KNetDevice& record);
-    };
-    using SequenceList = std::vector<SequenceDevice>;
-
-    /** The copies of the list's devices (null entries left out); the caller owns the setup. */
-    static SequenceList sequenceListOf (const std::vector<KNetDevice*>& list);
-
-    /** Reports a sequence's progress: done of total steps (one step per device and pass). */
-    using SequenceProgress = std::function<void (int done, int total)>;
-
-    /** Asked before each device: true ends the sequence there (the program is closing). The
-        device under way is finished first; the ones after it are left as they are. */
-    using SequenceStop = std::function<bool()>;
-
-    /** What a store did: true (the conversion) when every in-group device stored; the in-group
-        devices that it left out (offline, unavailable, or not acknowledging their store), each
-        named as the user knows it: its name and, in brackets, its barcode; whether its stop ended
-        it before its end (then nothing counts as stored and no device is named). */
-    struct StoreResult
+        return deviceStoring.storeSettingsToDevices (progress);
+    }
+    bool factoryResetDevices (const DeviceStoring::SequenceProgress& progress = {})
     {
-        bool stored = false;
-        juce::StringArray notStored;
-        bool stopped = false;
-
-        explicit operator bool() const { return stored; }
-    };
-
-    /** The active group's settings with the stand-alone settings into the in-group devices' own
-        memory: -130 dB, the adapter's start-up gain and commit, then two passes of a refresh
-        broadcast and a 50 ms pause per device. The network master level stays at -130 dB (the
-        caller restores it). Not stored, with only the -130 dB frame sent and no device named,
-        while the adapter is offline. A stopped store is not stored. */
-    StoreResult storeSettingsToDevices (const SequenceProgress& progress = {});
-    StoreResult storeSettingsToDevices (const SequenceList& list, const SequenceProgress& progress = {},
-                                        const SequenceStop& stop = {});
-
-    /** Factory settings into the in-group devices; true when every one accepted the reset (a
-        stopped reset is false). */
-    bool factoryResetDevices (const SequenceProgress& progress = {});
-    bool factoryResetDevices (const SequenceList& list, const SequenceProgress& progress = {},
-                              const SequenceStop& stop = {});
-
-    /** The in-group devices with a Stored switch whose switch is off (100 ms pause each); none
-        when the count was stopped before its end (the switches not asked may be off). */
-    std::optional<int> countStoredSwitchOff (const SequenceProgress& progress = {});
-    std::optional<int> countStoredSwitchOff (const SequenceList& list, const SequenceProgress& progress = {},
-                                             const SequenceStop& stop = {});
-
-    /** The input selection that storing sends for the stand-alone "InputMode" (4 kept apart). */
-    struct StandAloneInput
+        return deviceStoring.factoryResetDevices (progress);
+    }
+    std::optional<int> countStoredSwitchOff (const DeviceStoring::SequenceProgress& progress = {})
     {
-        int mask = 0;
-        bool modeA = false;
-        bool modeB = false;
-    };
-    static StandAloneInput standAloneInputFor (int inputMode, const juce::String& modelText, int aesChannel);
-
-    static constexpr int storeRefreshPauseMs = 50; // after each refresh broadcast of store and reset
-    static constexpr int countRefreshPauseMs = 100;
-    static constexpr float storeMasterLevelDb = -130.0f;
-    static constexpr int unavailableStatus = 2; // a device reporting this status word stores nothing
+        return deviceStoring.countStoredSwitchOff (progress);
+    }
 
     //==============================================================================
-    // The phase-alignment pair (SystemSetupPhasePair.cpp). The phase worker calls these through
-    // the controller, which asserts that it owns the setup for each call.
+    // The phase-alignment pair (PhasePair.cpp)
 
-    /** Mutes the group, takes the online in-group subwoofer of this serial text and the device
-        named by its partner serial text as the pair, switches the monitor's input and both
-        optional gains (0 dB, not stored) and solos both. The previous pair is cleared first;
-        without such a subwoofer there is no pair, without its partner no monitor. */
-    void soloSyncTunePair (const juce::String& subwooferSerial);
+    PhasePair& phasePair() { return pair; }
+    const PhasePair& phasePair() const { return pair; }
 
-    /** Both models' sensitivity to 0 and the test signal through the pair, by the adapter's
-        software and the subwoofer's class. False, sending nothing, without a full pair. */
-    bool routeSyncTunePair();
-
-    /** The subwoofer at the phase (not stored), both silenced at -120 dB around a fresh routing,
-        150 ms before and after it, then both levels as they were. False without a full pair. */
-    bool playSyncTunePair (int phase);
-
-    /** Stores the chosen phase, turned by 180 degrees unless the monitor is an old "Q201A"; input
-        and test signals off, the delay sent again, both sensitivities back to the group's. False
-        without a full pair. */
-    bool setSyncTunePhase (int phase);
-
-    /** True when every in-group subwoofer's partner is present (online, in the group); false for
-        an empty device list. */
-    bool isSyncTuneCalibrated() const;
-
-    /** Forgets the pair; a sensitivity that routing set to 0 and nothing restored since gets the
-        group's back. Called by soloSyncTunePair and at the end of any phase run. */
-    void clearSyncTunePair();
-
-    KNetDevice* getSyncTuneSubwoofer() const { return pairSubwoofer; }
-    KNetDevice* getSyncTuneMonitor() const { return pairMonitor; }
-
-    /** The phase setSyncTunePhase stores: turned by 180 degrees (phase - 180 above 0, else
-        phase + 180) unless the monitor is a "Q201A" whose software version is a build number
-        of 1675 or lower (a dotted version is later firmware). */
-    static int storedSyncTunePhase (int phase, const juce::String& monitorModel, const juce::String& monitorSoftware);
+    /** The same as the pair's operations of these names. */
+    void soloSyncTunePair (const juce::String& subwooferSerial) { pair.soloSyncTunePair (subwooferSerial); }
+    bool routeSyncTunePair() { return pair.routeSyncTunePair(); }
+    bool playSyncTunePair (int phase) { return pair.playSyncTunePair (phase); }
+    bool setSyncTunePhase (int phase) { return pair.setSyncTunePhase (phase); }
+    bool isSyncTuneCalibrated() const { return pair.isSyncTuneCalibrated(); }
 
     static bool isSubwooferClass (const juce::String& className);
-
-    static constexpr int pairFallbackCrossoverHz = 85; // the test signal's frequency while a crossover reads 0
-    static constexpr int pairPlayPauseMs = 150;        // before and after the routing of a trial phase
-    static constexpr double pairSilentLevelDb = -120.0;
-    static constexpr int lastOldPhaseQ201A = 1675; // software versions up to this keep the phase as measured
 
     float getVolume() const { return settings.volume; }
     void setVolume (float dB) { settings.volume = dB; }
@@ -490,9 +345,6 @@ public:
     juce::String getLayoutSize() const { return settings.layoutSize; }
     void setLayoutSize (const juce::String& name) { settings.layoutSize = name; }
 
-    bool isAllMuted() const { return allMuted; }
-    void setAllMuted (bool on) { allMuted = on; }
-
     //==============================================================================
     // The active group ("Active_Group")
 
@@ -500,7 +352,7 @@ public:
     void setActiveGroupNumber (int number) { settings.activeGroup = number; }
 
     /** The active group; nullptr when there is none. */
-    SpeakerGroup* getActiveGroup() const { return getGroup (settings.activeGroup); }
+    SpeakerGroup* getActiveGroup() const { return setupGroups.getGroup (settings.activeGroup); }
 
     /** Name of group n (1-based), of the active group when n is 0; "" when there is no such group. */
     juce::String getGroupName (int number) const;
@@ -533,9 +385,6 @@ public:
 
     //==============================================================================
     // The setup file (SystemSetupFile.cpp)
-
-    /** The "Magic" value this program writes. */
-    static const juce::String currentMagic; // "ORV4_v2"
 
     /** Writes the banner, the header and every device and group section. The created stamp (when
         empty) and the modified stamp are set in this setup from the clock's date; the adapter's
@@ -572,10 +421,12 @@ public:
     /** Every ',' read as '.', then read as a double and narrowed; non-finite text gives 0. */
     static float parseDecimal (const juce::String& text);
 
-    static constexpr int newGroupPauseMs = 100;                   // after a copied group is appended
-    static constexpr int discoveryPauseMs = 50;                   // before a new node is added
-    static constexpr int tkChannels = 8;                          // the TK subwoofer's monitor outputs
-    static constexpr const char* stateGroupOffSolo = "group_off"; // outside the group (sends nothing)
+    /** Converts the positions of a setup of the older generation (OldVersionSetup::importOldLayout);
+        false, changing nothing, for any other setup. */
+    bool importOldLayout();
+
+    static constexpr int discoveryPauseMs = 50; // before a new node is added
+    static constexpr int tkChannels = 8;        // the TK subwoofer's monitor outputs
 
 private:
     // Group routing and bass management (SystemSetupRouting.cpp)
@@ -583,16 +434,9 @@ private:
     KNetDevice* findBySerialText (const juce::String& serialText) const;
     void toggleWooferExtension (KNetDevice& extension, bool newIn, bool wasIn);
 
-    bool isInActiveGroup (const KNetDevice& device) const;
-    KNetDevice::Indication setStateLater (KNetDevice& device, const juce::String& state);
-    Exchange setDeviceStatesLater (KNetDevice* target, bool on, bool exclusive, const char* targetOn,
-                                   const char* others);
-    void refreshAllImagesLater (std::vector<KNetDevice::Indication>& indications);
-    static Exchange sending (std::vector<KNetDevice::Indication> indications);
     /** The group's first model of each serial text: devices are bound through it, never by a
         walk of the members for each device. */
-    using ModelsBySerialText = std::map<juce::String, DeviceModel*>;
-    static ModelsBySerialText modelsBySerialText (const SpeakerGroup& group);
+    using ModelsBySerialText = SetupGroups::ModelsBySerialText;
     void bindReturningDevice (KNetDevice& device, int address, const ModelsBySerialText& models);
     void bindToModel (KNetDevice& device, int address, bool placed, const ModelsBySerialText& models);
     /** True while the record being bound is still the device it was (serial and text). */
@@ -608,9 +452,7 @@ private:
     void noteUnreadLevel (const juce::String& key, const juce::String& text, const juce::String& groupName);
     void mergeRepeatedDevices();
 
-    // Group operations (SystemSetupGroups.cpp)
-    void addFirstGroup();
-    void routeNewGroup (bool firstGroup);
+    // Binding the devices to the active group (SystemSetupBinding.cpp)
     void addMissingModels (SpeakerGroup& group);
     /** Binds the device to its model of the active group; the test signal is switched off when asked
         (once per address for TK channels, which share one). */
@@ -618,21 +460,18 @@ private:
 
     Settings settings;
     std::vector<std::unique_ptr<KNetDevice>> devices;
-    std::vector<std::unique_ptr<SpeakerGroup>> groups;
-    std::vector<std::unique_ptr<SpeakerGroup>> retiredGroups; // removed, kept while the setup lives
     kvnKNetEngine* engine = nullptr;
     KNetAdapterNode* adapterNode = nullptr;
     KnobReader::Factory makeKnob;
     std::function<bool()> stopHook;
     std::unique_ptr<KnobReader> powerMate;
-    bool allMuted = false;
     juce::StringArray readDamage;
     bool storedLevelRead = true;
 
-    // The phase-alignment pair and whether routing left both sensitivities at 0.
-    KNetDevice* pairSubwoofer = nullptr;
-    KNetDevice* pairMonitor = nullptr;
-    bool pairSensitivityZeroed = false;
+    DeviceStates deviceStates{*this};
+    DeviceStoring deviceStoring{*this};
+    PhasePair pair{*this};
+    SetupGroups setupGroups{*this};
 
     JUCE_LEAK_DETECTOR (SystemSetup)
 };

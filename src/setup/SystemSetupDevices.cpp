@@ -89,8 +89,10 @@ bool SystemSetup::replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice)
     newDevice->setOnline (false);
     newDevice->setBarcode (oldDevice->getBarcode());
 
-    for (auto& group : groups)
+    for (int g = 1; g <= setupGroups.getCount(); ++g)
     {
+        auto* group = setupGroups.getGroup (g);
+
         for (int i = 0; i < group->getNumMembers(); ++i)
         {
             auto* model = group->getMember (i);
@@ -359,7 +361,7 @@ void SystemSetup::syncWithNetwork()
             if (!models.has_value())
             {
                 const auto* group = getActiveGroup();
-                models = group != nullptr ? modelsBySerialText (*group) : ModelsBySerialText();
+                models = group != nullptr ? SetupGroups::modelsBySerialText (*group) : ModelsBySerialText();
             }
 
             bindReturningDevice (*device, address, *models);

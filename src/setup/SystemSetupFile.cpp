@@ -20,10 +20,11 @@
 #include <set>
 #include <vector>
 
-const juce::String SystemSetup::currentMagic{"ORV4_v2"};
-
 namespace
 {
+/** The "Magic" value this program writes. */
+constexpr const char* currentMagic = "ORV4_v2";
+
 constexpr int bannerDashes = 50;
 const juce::String spacerKey{" "}; // a line holding one blank
 
@@ -104,7 +105,7 @@ std::vector<HeaderRow> headerRows (SystemSetup& setup, HeaderReading& reading)
     auto& s = setup.getSettings();
 
     return {
-        {"Magic", SetupField::custom ([] { return SystemSetup::currentMagic; },
+        {"Magic", SetupField::custom ([] { return juce::String (currentMagic); },
                                       [&s] (const juce::String& value) { s.magic = value; })},
         {"ORV_Version", SetupField::text (s.orvVersion), false}, // the reader's own version counts
         {"Adapter_SW_Version", SetupField::text (s.adapterSoftwareVersion)},
@@ -337,8 +338,8 @@ bool SystemSetup::writeToStream (juce::OutputStream* stream, const Clock& clock,
     for (auto& device : devices)
         device->writeSetupSection (file);
 
-    for (auto& group : groups)
-        group->writeSetupSection (file);
+    for (int g = 1; g <= setupGroups.getCount(); ++g)
+        setupGroups.getGroup (g)->writeSetupSection (file);
 
     return stream->write (file.view().data(), file.size());
 }
@@ -410,7 +411,7 @@ bool SystemSetup::readFromStream (juce::InputStream* stream)
         for (const auto& [key, text] : group->getUnreadLevels())
             noteUnreadLevel (key, text, group->getName());
 
-        appendGroup (std::move (group));
+        setupGroups.appendGroup (std::move (group));
     }
 
     // The sections the file holds, counted by their first lines, agree with the header and with
@@ -429,7 +430,7 @@ bool SystemSetup::readFromStream (juce::InputStream* stream)
         if (settings.activeGroup > getGroupCount())
             settings.activeGroup = 1;
 
-        if (auto* active = getGroup (settings.activeGroup))
+        if (auto* active = setupGroups.getGroup (settings.activeGroup))
             bindDevicesToGroup (*this, *active);
     }
 

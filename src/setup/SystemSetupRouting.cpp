@@ -45,6 +45,11 @@ int crossoverOf (DeviceModel& model)
 } // namespace
 
 //==============================================================================
+bool SystemSetup::isSubwooferClass (const juce::String& className)
+{
+    return ModelFactory::traitsOf (className).isSubwoofer();
+}
+
 bool SystemSetup::isSubwoofer (const KNetDevice& device)
 {
     return isSubwooferClass (device.getClassName());

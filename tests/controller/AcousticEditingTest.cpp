@@ -53,7 +53,7 @@ TEST_F (AcousticEditingTest, AStepForADeletedGroupNeverReachesTheGroupThatTookIt
     controller->activateGroup (1, false);
     runCommands();
     const auto opened = openHere();
-    auto* follower = setup().getGroup (2);
+    auto* follower = setup().groups().getGroup (2);
 
     controller->deleteActiveGroup(); // group 1, not the last: the old group 2 becomes group 1
     runCommands();

@@ -171,8 +171,8 @@ TEST_F (ControllerRacesTest, AStateChangeWhileAllIsMutedNeverTakesTheModelAwayFr
         [&] (int i)
         {
             const ControllerOwner::Turn state;
-            setup().muteAll (true);
-            setup().soloDevice (&a, i % 2 == 0, true);
+            setup().states().muteAll (true);
+            setup().states().soloDevice (&a, i % 2 == 0, true);
         });
 
     EXPECT_EQ (missing.load(), 0);
@@ -201,8 +201,8 @@ TEST_F (ControllerRacesTest, TheGroupQuestionsOfTheMessageThreadReadTheHandedOve
     auto& c = start();
     c.getGroups().addGroup();
     runCommands();
-    setup().getGroup (1)->setVolumePreset (1, -41.0f);
-    setup().getGroup (2)->setVolumePreset (1, -42.0f);
+    setup().groups().getGroup (1)->setVolumePreset (1, -41.0f);
+    setup().groups().getGroup (2)->setVolumePreset (1, -42.0f);
 
     // The controller thread's activations (a group button, the knob, a MIDI message) against the
     // MIDI feedback and the commands of the message thread, which ask for the active group, the

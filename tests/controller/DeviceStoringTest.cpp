@@ -184,7 +184,7 @@ TEST_F (DeviceStoringTest, StandAloneInputTable)
           Case{4, "Q201A", c + 4, true, false}, Case{3, "Q210A", c + 4, false, true}, Case{3, "Q201A", c, true, false},
           Case{0, "Q201A", c, true, false}})
     {
-        const auto input = SystemSetup::standAloneInputFor (k.mode, k.model, c);
+        const auto input = DeviceStoring::standAloneInputFor (k.mode, k.model, c);
         EXPECT_EQ (input.mask, k.mask) << k.mode << " " << k.model;
         EXPECT_EQ (input.modeA, k.a) << k.mode << " " << k.model;
         EXPECT_EQ (input.modeB, k.b) << k.mode << " " << k.model;
@@ -290,12 +290,12 @@ TEST_F (DeviceStoringTest, RunnerReportsEachStepAndPostsTheResultToTheMessageThr
 {
     auto& c = startWithGroup();
     RecordingSink sink;
-    std::optional<SystemSetup::StoreResult> result;
+    std::optional<DeviceStoring::StoreResult> result;
     bool onMessageThread = false;
 
     ASSERT_TRUE (c.getDevices().startStoreSettings (
         &sink,
-        [&] (SystemSetup::StoreResult stored)
+        [&] (DeviceStoring::StoreResult stored)
         {
             onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
             result = stored;

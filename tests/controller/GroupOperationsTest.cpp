@@ -158,8 +158,8 @@ TEST_F (GroupOperationsTest, NewGroupsAreNamedByTheFirstFreeNumber)
         runCommands();
         controller->getGroups().addGroup();
         runCommands();
-        setup().getGroup (1)->setName (c.others[0]);
-        setup().getGroup (2)->setName (c.others[1]);
+        setup().groups().getGroup (1)->setName (c.others[0]);
+        setup().groups().getGroup (2)->setName (c.others[1]);
         controller->getGroups().addGroup();
         runCommands();
         EXPECT_EQ (setup().getActiveGroupNumber(), 3);
@@ -300,7 +300,7 @@ TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel
     ASSERT_GE (sub, 0);
     ASSERT_GE (tk, 0);
 
-    auto& group1 = *setup().getGroup (1);
+    auto& group1 = *setup().groups().getGroup (1);
     auto* inGroup = setup().getDevice (0)->getModel();
     auto* outOfGroup = setup().getDevice (1)->getModel();
     setup().getDevice (0)->getPlacementLabel (0, 0, 1, false); // placed: it plays in group 1
@@ -353,7 +353,7 @@ TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel
     EXPECT_EQ (setup().getActiveGroupNumber(), 1);
     EXPECT_TRUE (devicesPointIntoActiveGroup());
     EXPECT_EQ (setup().getDevice (0)->getModel(), inGroup);
-    EXPECT_FALSE (setup().isAllMuted());
+    EXPECT_FALSE (setup().states().isAllMuted());
     EXPECT_FLOAT_EQ (controller->getVolume(), -30.0f);
     EXPECT_EQ (feedback.calls, juce::StringArray ({"group"}));
     EXPECT_EQ (windowsClosed, 1);
@@ -485,7 +485,7 @@ TEST_F (GroupOperationsTest, ActivationMutesAsTheGroupSaysAndTellsTheViewsWhenRe
     controller->getAdapterNode()->refresh (true);
     controller->getGroups().addGroup();
     runCommands();
-    setup().getGroup (1)->setMute (true);
+    setup().groups().getGroup (1)->setMute (true);
     const int changes = controller->groupChanged.getSendCount();
     feedback.calls.clear();
     network->clearReceivedFrames();
@@ -494,7 +494,7 @@ TEST_F (GroupOperationsTest, ActivationMutesAsTheGroupSaysAndTellsTheViewsWhenRe
     runCommands();
 
     EXPECT_EQ (countOf (requests(), Bytes{0x01, 0x2B, 0x01}), 1u);
-    EXPECT_TRUE (setup().isAllMuted());
+    EXPECT_TRUE (setup().states().isAllMuted());
     EXPECT_EQ (setup().getDevice (0)->getLayoutState(), juce::String (KNetDevice::stateMuted));
     EXPECT_EQ (controller->groupChanged.getSendCount(), changes + 1);
     EXPECT_TRUE (feedback.calls.isEmpty());
@@ -550,7 +550,7 @@ TEST_F (GroupOperationsTest, EveryRequestOfAnActivationGoesOutFromTheSetupsOwner
     runCommands();
     addModel ("Q202A", 0xE5); // found after group 2 was made: group 1 has no model for it yet
     discoverAndSync();
-    setup().getGroup (1)->setMute (true);
+    setup().groups().getGroup (1)->setMute (true);
 
     struct Sent
     {
@@ -586,7 +586,7 @@ TEST_F (GroupOperationsTest, EveryRequestOfAnActivationGoesOutFromTheSetupsOwner
     ASSERT_TRUE (sent (0, Opcode::inputRouting));
     ASSERT_TRUE (sent (0x01, Opcode::indication)) << "the adapter's mute-all";
     ASSERT_TRUE (sent (0, Opcode::dspParameter));
-    EXPECT_TRUE (setup().isAllMuted());
+    EXPECT_TRUE (setup().states().isAllMuted());
 
     std::map<juce::String, int> counted; // "opcode to address": how many went out from another thread
     for (const auto& s : underLock)
@@ -638,9 +638,9 @@ TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterF
         uint8_t firstHeardBy; // the address of the first request it sends (0: any)
     };
     const std::vector<Case> cases = {
-        {"mute", [&] { controller->setMute (true, false); }, [&] { return setup().isAllMuted(); }, Opcode::indication,
-         0x01},
-        {"unmute", [&] { controller->setMute (false, false); }, [&] { return !setup().isAllMuted(); },
+        {"mute", [&] { controller->setMute (true, false); }, [&] { return setup().states().isAllMuted(); },
+         Opcode::indication, 0x01},
+        {"unmute", [&] { controller->setMute (false, false); }, [&] { return !setup().states().isAllMuted(); },
          Opcode::indication, 0x01},
         {"solo", [&] { controller->soloDevice (first, true); },
          [&] { return stateOf (first) == KNetDevice::stateSoloed && stateOf (second) == KNetDevice::stateMuted; },
@@ -801,13 +801,13 @@ TEST_F (GroupOperationsTest, DeviceFoundAfterAGroupWasMadeGetsAModelThereWhenItI
     runCommands();
     addModel ("Q201A", 0xA2);
     discoverAndSync(); // the new device gets a model in group 2 only
-    ASSERT_EQ (setup().getGroup (1)->getNumMembers(), 1);
+    ASSERT_EQ (setup().groups().getGroup (1)->getNumMembers(), 1);
 
     controller->activateGroup (1, false);
     runCommands();
 
-    ASSERT_EQ (setup().getGroup (1)->getNumMembers(), 2);
-    EXPECT_FALSE (setup().getGroup (1)->getMember (1)->isGroupOn()) << "outside the group it never played in";
+    ASSERT_EQ (setup().groups().getGroup (1)->getNumMembers(), 2);
+    EXPECT_FALSE (setup().groups().getGroup (1)->getMember (1)->isGroupOn()) << "outside the group it never played in";
     EXPECT_TRUE (devicesPointIntoActiveGroup());
 
     // Deleting group 2 now leaves no device pointing into it.
@@ -816,7 +816,7 @@ TEST_F (GroupOperationsTest, DeviceFoundAfterAGroupWasMadeGetsAModelThereWhenItI
     controller->deleteActiveGroup();
     runCommands();
     EXPECT_TRUE (devicesPointIntoActiveGroup());
-    EXPECT_EQ (setup().getDevice (1)->getModel(), setup().getGroup (1)->getMember (1));
+    EXPECT_EQ (setup().getDevice (1)->getModel(), setup().groups().getGroup (1)->getMember (1));
 }
 
 //==============================================================================
@@ -863,8 +863,8 @@ TEST_F (GroupOperationsTest, DeleteKeepsAFolderAnotherGroupOfTheSameNameShares)
     controller->getGroups().addGroup();
     runCommands();
     const auto data = saveSetup();
-    setup().getGroup (1)->setName ("Same");
-    setup().getGroup (2)->setName ("Same");
+    setup().groups().getGroup (1)->setName ("Same");
+    setup().groups().getGroup (2)->setName ("Same");
     makeFile (data.getChildFile ("Same/roomfit.txt"), "calibration");
 
     controller->deleteActiveGroup();
@@ -880,7 +880,7 @@ TEST_F (GroupOperationsTest, DuplicateCopiesTheGroupWithItsCalibrationAndFolder)
     startWatched();
     addModel ("Q201A", 0xA1);
     discoverAndSync();
-    setup().getGroup (1)->setCalibrationTexts ("by tester", "Calibrated");
+    setup().groups().getGroup (1)->setCalibrationTexts ("by tester", "Calibrated");
     const auto data = saveSetup();
     makeFile (data.getChildFile ("Group/roomfit.txt"), "response");
     makeFile (data.getChildFile ("Group/Responses/1.gtd"), "rows");
@@ -892,7 +892,7 @@ TEST_F (GroupOperationsTest, DuplicateCopiesTheGroupWithItsCalibrationAndFolder)
     EXPECT_EQ (groupNames(), juce::StringArray ({"Group", "Group_2"}));
     EXPECT_EQ (setup().getActiveGroupNumber(), 2);
     juce::String text, status;
-    setup().getGroup (2)->getCalibrationTexts (text, status);
+    setup().groups().getGroup (2)->getCalibrationTexts (text, status);
     EXPECT_EQ (status, "Calibrated");
     EXPECT_EQ (data.getChildFile ("Group_2/roomfit.txt").loadFileAsString(), "response");
     EXPECT_EQ (data.getChildFile ("Group_2/Responses/1.gtd").loadFileAsString(), "rows");
@@ -902,7 +902,7 @@ TEST_F (GroupOperationsTest, DuplicateCopiesTheGroupWithItsCalibrationAndFolder)
 
     controller->getGroups().addGroup(); // a new group starts uncalibrated, without a folder
     runCommands();
-    setup().getGroup (3)->getCalibrationTexts (text, status);
+    setup().groups().getGroup (3)->getCalibrationTexts (text, status);
     EXPECT_NE (status, "Calibrated");
     EXPECT_EQ (setup().getGroupName (3), "Group_3");
     EXPECT_FALSE (data.getChildFile ("Group_3").exists());
@@ -964,7 +964,7 @@ TEST_F (GroupOperationsTest, HostileGroupNamesTouchNothingOutsideTheDataFolder)
     controller->getGroups().addGroup();
     runCommands();
     const auto data = saveSetup();
-    setup().getGroup (1)->setName ("Keep");
+    setup().groups().getGroup (1)->setName ("Keep");
     makeFile (data.getChildFile ("Keep/roomfit.txt"), "keep");
     makeFile (data.getChildFile ("x"), "beside the groups");
     makeFile (root.getChildFile ("Setups/other.txt"), "beside the setup");

@@ -205,8 +205,8 @@ TEST_F (HardwareControlsTest, ActivatingAGroupBindsEveryDeviceToItsModelBySerial
         EXPECT_EQ (d->getModel()->getSerialText(), d->getDisplayModelName());
         bool inSecond = false;
 
-        for (int i = 0; i < setup().getGroup (2)->getNumMembers(); ++i)
-            inSecond = inSecond || setup().getGroup (2)->getMember (i) == d->getModel();
+        for (int i = 0; i < setup().groups().getGroup (2)->getNumMembers(); ++i)
+            inSecond = inSecond || setup().groups().getGroup (2)->getMember (i) == d->getModel();
 
         EXPECT_TRUE (inSecond);
     }

@@ -23,7 +23,7 @@ TEST_F (MainControllerTest, InitialiseSpeaksToTheAdapterResetsTheNetworkAndMakes
     ASSERT_NE ((&setup()), nullptr);
     EXPECT_EQ (setup().getGroupCount(), 1);
     EXPECT_EQ (setup().getActiveGroupNumber(), 1);
-    EXPECT_EQ (setup().getVersion(), "4.2.2");
+    EXPECT_EQ (setup().getSettings().orvVersion, "4.2.2");
     EXPECT_FLOAT_EQ (c.getVolume(), MainController::offLevelDb);
     EXPECT_GE (sleeper.getElapsedMs(), MainController::startupPauseMs + SetupDocument::newSetupPauseMs);
 }
@@ -209,17 +209,17 @@ TEST_F (MainControllerTest, SetupLoadedAfterEveryReadOrSaveAndGroupFlagsTellWhat
     runCommands();
     EXPECT_TRUE (c.isSetupLoaded());
     ASSERT_EQ (setup().getGroupCount(), 1);
-    EXPECT_TRUE (setup().getGroup (1)->isLoaded());
-    EXPECT_FALSE (setup().getGroup (1)->isChanged());
+    EXPECT_TRUE (setup().groups().getGroup (1)->isLoaded());
+    EXPECT_FALSE (setup().groups().getGroup (1)->isChanged());
 
     c.getGroups().addGroup();
     runCommands();
     ASSERT_EQ (setup().getGroupCount(), 2);
-    EXPECT_FALSE (setup().getGroup (2)->isLoaded()) << "a copy of a read group is not read itself";
+    EXPECT_FALSE (setup().groups().getGroup (2)->isLoaded()) << "a copy of a read group is not read itself";
 
     setup().markActiveGroupChanged();
-    EXPECT_TRUE (setup().getGroup (2)->isChanged());
-    EXPECT_FALSE (setup().getGroup (1)->isChanged()) << "only the active group";
+    EXPECT_TRUE (setup().groups().getGroup (2)->isChanged());
+    EXPECT_FALSE (setup().groups().getGroup (1)->isChanged()) << "only the active group";
 
     SystemSetup empty;
     empty.markActiveGroupChanged(); // no group: nothing

@@ -79,8 +79,8 @@ TEST_F (PhasePairTest, ThePairIsTheOnlineInGroupSubwooferOfTheSerialWithItsPartn
             return 0;
         });
 
-    EXPECT_EQ (s.getSyncTuneSubwoofer(), &device (3));
-    EXPECT_EQ (s.getSyncTuneMonitor(), &device (4));
+    EXPECT_EQ (s.phasePair().getSyncTuneSubwoofer(), &device (3));
+    EXPECT_EQ (s.phasePair().getSyncTuneMonitor(), &device (4));
     EXPECT_EQ (device (3).getLayoutState(), "soloed");
     EXPECT_EQ (device (4).getLayoutState(), "soloed");
     EXPECT_EQ (device (5).getLayoutState(), "muted");
@@ -98,8 +98,8 @@ TEST_F (PhasePairTest, ThePairIsTheOnlineInGroupSubwooferOfTheSerialWithItsPartn
                 c.getCalibration().soloSyncTunePair (serial);
                 return 0;
             });
-        EXPECT_EQ (s.getSyncTuneSubwoofer(), nullptr);
-        EXPECT_EQ (s.getSyncTuneMonitor(), nullptr);
+        EXPECT_EQ (s.phasePair().getSyncTuneSubwoofer(), nullptr);
+        EXPECT_EQ (s.phasePair().getSyncTuneMonitor(), nullptr);
     }
 }
 
@@ -210,7 +210,7 @@ TEST (StoredSyncTunePhase, OnlyAnOldQ201ABuildNumberKeepsThePhaseUnturned)
     for (const auto& k : {Case{"Q201A", "1675", 90}, Case{"Q201A", "0212", 90}, Case{"Q201A", " 1675 ", 90},
                           Case{"Q201A", "1676", -90}, Case{"Q201A", "2.7.0", -90}, Case{"Q201A", "1.6", -90},
                           Case{"Q201A", "", -90}, Case{"Q201A", "new", -90}, Case{"Q605A", "1000", -90}})
-        EXPECT_EQ (SystemSetup::storedSyncTunePhase (90, k.monitor, k.software), k.stored)
+        EXPECT_EQ (PhasePair::storedSyncTunePhase (90, k.monitor, k.software), k.stored)
             << k.monitor << " \"" << k.software << "\"";
 }
 
@@ -282,7 +282,7 @@ TEST_F (PhasePairTest, PlayingATrialPhaseLeavesBothLevelsAndPausesAroundTheRouti
     int phase = 0;
     device (0).getModel()->getPhase (phase);
     EXPECT_EQ (phase, 0) << "the trial phase is not stored";
-    EXPECT_EQ (s.getSyncTuneSubwoofer(), &device (0));
+    EXPECT_EQ (s.phasePair().getSyncTuneSubwoofer(), &device (0));
 }
 
 TEST_F (PhasePairTest, MissingPartnerLeavesNoPairToRoutePlayOrSet)
@@ -297,7 +297,7 @@ TEST_F (PhasePairTest, MissingPartnerLeavesNoPairToRoutePlayOrSet)
             c.getCalibration().soloSyncTunePair (serialOf (0));
             return 0;
         });
-    EXPECT_EQ (s.getSyncTuneMonitor(), nullptr);
+    EXPECT_EQ (s.phasePair().getSyncTuneMonitor(), nullptr);
     network->clearReceivedFrames();
 
     EXPECT_FALSE (locked ([&] (MainController& c) { return c.getCalibration().routeSyncTunePair(); }));
@@ -334,31 +334,31 @@ TEST_F (PhasePairTest, ClearingThePairGivesBackTheSensitivityRoutingTook)
         });
     EXPECT_EQ (device (2).getModel()->getGroupSensitivity(), -2.0f);
     EXPECT_EQ (device (3).getModel()->getGroupSensitivity(), -2.0f);
-    EXPECT_EQ (s.getSyncTuneSubwoofer(), nullptr);
+    EXPECT_EQ (s.phasePair().getSyncTuneSubwoofer(), nullptr);
 }
 
 TEST_F (PhasePairTest, CalibratedWhenEverySubwooferHasAPresentPartner)
 {
     auto& s = build ({{"Q402A", 0x101}, {"Q201A", 0x102}, {"Q202A", 0x103, false}});
 
-    EXPECT_FALSE (s.isSyncTuneCalibrated()) << "no partner";
+    EXPECT_FALSE (s.phasePair().isSyncTuneCalibrated()) << "no partner";
     pair (0, 1);
-    EXPECT_TRUE (s.isSyncTuneCalibrated());
+    EXPECT_TRUE (s.phasePair().isSyncTuneCalibrated());
     pair (0, 2);
-    EXPECT_FALSE (s.isSyncTuneCalibrated()) << "partner outside the group";
+    EXPECT_FALSE (s.phasePair().isSyncTuneCalibrated()) << "partner outside the group";
     pair (0, 1);
     controller->getEngine()->setNodeId (device (1).getAddress(), 0);
     device (1).setOnline (false);
-    EXPECT_FALSE (s.isSyncTuneCalibrated()) << "partner offline";
+    EXPECT_FALSE (s.phasePair().isSyncTuneCalibrated()) << "partner offline";
     device (0).getModel()->setPhaseCalibratedWith ("4711");
-    EXPECT_FALSE (s.isSyncTuneCalibrated()) << "partner unknown";
+    EXPECT_FALSE (s.phasePair().isSyncTuneCalibrated()) << "partner unknown";
 
     device (0).getModel()->setGroupOn (false);
-    EXPECT_TRUE (s.isSyncTuneCalibrated()) << "no subwoofer in the group";
+    EXPECT_TRUE (s.phasePair().isSyncTuneCalibrated()) << "no subwoofer in the group";
     EXPECT_TRUE (controller->getCalibration().isSyncTuneCalibrated());
 
     SystemSetup empty;
-    EXPECT_FALSE (empty.isSyncTuneCalibrated());
+    EXPECT_FALSE (empty.phasePair().isSyncTuneCalibrated());
 }
 
 // While the controller thread runs, the page asks whether the pairs are set in the snapshot that

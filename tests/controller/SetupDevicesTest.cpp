@@ -114,18 +114,18 @@ TEST_F (SetupDevicesTest, SoloAndMuteStates)
 
     auto& s = setup();
     const std::vector<Case> cases{
-        {"clear", [&] { s.clearSoloMute(); }, {"normal", "normal", c->getLayoutState()}},
-        {"solo a", [&] { s.soloDevice (a, true, false); }, {"soloed", "muted", "group_off"}},
-        {"solo b too", [&] { s.soloDevice (b, true, false); }, {"soloed", "soloed", "group_off"}},
-        {"clear again", [&] { s.clearSoloMute(); }, {"normal", "normal", "group_off"}},
-        {"mute a exclusive", [&] { s.muteDevice (a, true, true); }, {"muted", "soloed", "group_off"}},
-        {"unmute a", [&] { s.muteDevice (a, false, false); }, {"normal", "soloed", "group_off"}},
-        {"solo exclusive", [&] { s.soloDevice (b, true, true); }, {"muted", "soloed", "group_off"}},
+        {"clear", [&] { s.states().clearSoloMute(); }, {"normal", "normal", c->getLayoutState()}},
+        {"solo a", [&] { s.states().soloDevice (a, true, false); }, {"soloed", "muted", "group_off"}},
+        {"solo b too", [&] { s.states().soloDevice (b, true, false); }, {"soloed", "soloed", "group_off"}},
+        {"clear again", [&] { s.states().clearSoloMute(); }, {"normal", "normal", "group_off"}},
+        {"mute a exclusive", [&] { s.states().muteDevice (a, true, true); }, {"muted", "soloed", "group_off"}},
+        {"unmute a", [&] { s.states().muteDevice (a, false, false); }, {"normal", "soloed", "group_off"}},
+        {"solo exclusive", [&] { s.states().soloDevice (b, true, true); }, {"muted", "soloed", "group_off"}},
         {"target not in list",
          [&]
          {
-             s.clearSoloMute();
-             s.soloDevice (&stranger, true, false);
+             s.states().clearSoloMute();
+             s.states().soloDevice (&stranger, true, false);
          },
          {"muted", "muted", "group_off"}},
     };
@@ -145,25 +145,25 @@ TEST_F (SetupDevicesTest, AllMutedChangesStatesWithoutFrames)
     const auto before = requests().size();
     {
         const ControllerOwner::Turn state;
-        setup().muteAll (true);
+        setup().states().muteAll (true);
     }
     const auto sent = requests();
     EXPECT_TRUE (containsInOrder (std::vector<Bytes> (sent.begin() + static_cast<long> (before), sent.end()),
                                   {{0x01, 0x2B, 0x01}}));
-    EXPECT_TRUE (setup().isAllMuted());
+    EXPECT_TRUE (setup().states().isAllMuted());
 
     auto* sim = network->findDevice (static_cast<uint32_t> (device (0)->getSerialNumber()));
     ASSERT_NE (sim, nullptr);
     const auto indications = sim->getIndicationHistory().size();
     {
         const ControllerOwner::Turn state;
-        setup().soloDevice (device (0), true, false);
+        setup().states().soloDevice (device (0), true, false);
     }
     EXPECT_EQ (device (0)->getLayoutState(), "soloed");
     EXPECT_EQ (sim->getIndicationHistory().size(), indications) << "no frame while the system is muted";
     {
         const ControllerOwner::Turn state;
-        setup().muteAll (false);
+        setup().states().muteAll (false);
     }
     EXPECT_EQ (states().joinIntoString (","), "normal,normal,normal");
 }
@@ -171,8 +171,8 @@ TEST_F (SetupDevicesTest, AllMutedChangesStatesWithoutFrames)
 TEST_F (SetupDevicesTest, MuteAllWithoutGroupsChangesNothing)
 {
     SystemSetup empty;
-    empty.muteAll (true);
-    EXPECT_FALSE (empty.isAllMuted());
+    empty.states().muteAll (true);
+    EXPECT_FALSE (empty.states().isAllMuted());
 }
 
 TEST_F (SetupDevicesTest, RecordClampsAndHeadroom)
@@ -231,8 +231,8 @@ TEST_F (SetupDevicesTest, ReplacementSwapsIdsInEveryGroup)
 
     for (int g = 1; g <= 2; ++g)
     {
-        EXPECT_EQ (setup().getGroup (g)->getMember (0)->getSerialNumber(), 0x10A002) << g;
-        EXPECT_EQ (setup().getGroup (g)->getMember (1)->getSerialNumber(), 0x10A001) << g;
+        EXPECT_EQ (setup().groups().getGroup (g)->getMember (0)->getSerialNumber(), 0x10A002) << g;
+        EXPECT_EQ (setup().groups().getGroup (g)->getMember (1)->getSerialNumber(), 0x10A001) << g;
     }
 }
 

@@ -180,7 +180,7 @@ TEST_F (SyncTuneSweepTest, CancelMidSweepEndsSilentWithThePhaseAsBefore)
 
     EXPECT_TRUE (result.stopped);
     EXPECT_EQ (storedPhase(), -120);
-    EXPECT_EQ (setup().getSyncTuneSubwoofer(), nullptr) << "the pair is forgotten";
+    EXPECT_EQ (setup().phasePair().getSyncTuneSubwoofer(), nullptr) << "the pair is forgotten";
     EXPECT_EQ (sub->getLayoutState(), "normal");
     EXPECT_EQ (monitor->getLayoutState(), "normal");
 

@@ -118,7 +118,7 @@ TEST (SetupFileFormat, GoldenFileIsWrittenBackByteForByte)
 
     // The devices point at their models in the active group.
     for (int d = 0; d < 2; ++d)
-        EXPECT_EQ (setup->getDevice (d)->getModel(), setup->getGroup (2)->getMember (d)) << d;
+        EXPECT_EQ (setup->getDevice (d)->getModel(), setup->groups().getGroup (2)->getMember (d)) << d;
 
     EXPECT_EQ (written (*setup), golden);
 }
@@ -333,7 +333,7 @@ TEST (SetupFileFormat, HeaderValueRules)
         {"Setup_Name: Studio A", "Setup_Name: a:b", true,
          [] (const SystemSetup& s) { EXPECT_EQ (s.getSettings().setupName, "a:b"); }},
         {"ORV_Version: 4.2.2", "ORV_Version: 3.0", true,
-         [] (const SystemSetup& s) { EXPECT_EQ (s.getVersion(), "4.2.2"); }},
+         [] (const SystemSetup& s) { EXPECT_EQ (s.getSettings().orvVersion, "4.2.2"); }},
         {"Active_Group: 2", "Active_Group: 3", true,
          [] (const SystemSetup& s) { EXPECT_EQ (s.getActiveGroupNumber(), 1); }},
         {"Active_Group: 2", "Active_Group: 0", false,
@@ -482,8 +482,8 @@ TEST (SetupFileFormat, LevelsThatDoNotReadAreTakenAsMissing)
 
     const auto volume = [] (const SystemSetup& s) { return s.getVolume(); };
     const auto limit = [] (const SystemSetup& s) { return s.getVolumeMaxLimit(); };
-    const auto preset1 = [] (const SystemSetup& s) { return s.getGroup (2)->getVolumePreset (1); };
-    const auto preset2 = [] (const SystemSetup& s) { return s.getGroup (2)->getVolumePreset (2); };
+    const auto preset1 = [] (const SystemSetup& s) { return s.groups().getGroup (2)->getVolumePreset (1); };
+    const auto preset2 = [] (const SystemSetup& s) { return s.groups().getGroup (2)->getVolumePreset (2); };
     const auto movieOnly = [] (const std::string& text, const char* from, const char* to)
     {
         const auto movie = text.find ("Group_Name:Movie");
@@ -557,7 +557,7 @@ TEST (SetupFileFormat, RepeatedSectionsOfOneDeviceAreOneDevice)
     ASSERT_EQ (setup->getNumDevices(), 2);
     EXPECT_EQ (setup->getDevice (0)->getSerialNumber(), 1001);
     EXPECT_EQ (setup->getDevice (1)->getSerialNumber(), 1002);
-    EXPECT_EQ (setup->getDevice (0)->getModel(), setup->getGroup (2)->getMember (0));
+    EXPECT_EQ (setup->getDevice (0)->getModel(), setup->groups().getGroup (2)->getMember (0));
     EXPECT_EQ (setup->getReadDamage(),
                juce::StringArray ("The device 1001 is in the file 1900 times: it is read as one device."));
     EXPECT_EQ (written (*setup).find ("Devices: 2\r\n") != std::string::npos, true);

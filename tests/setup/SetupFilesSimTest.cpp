@@ -96,7 +96,7 @@ TEST_F (SetupFilesSimTest, SetupSavedInOneRunOpensInTheNext)
     {
         auto* model = setup.getDevice (d)->getModel();
         ASSERT_NE (model, nullptr) << d;
-        EXPECT_EQ (model, setup.getGroup (1)->getMember (d)) << d;
+        EXPECT_EQ (model, setup.groups().getGroup (1)->getMember (d)) << d;
         EXPECT_TRUE (model->isOnline()) << d;
         EXPECT_EQ (model->getEngine(), &secondEngine) << d;
     }

@@ -71,7 +71,7 @@ TEST_F (SetupFilesTest, WriteThenReadMakesTheFileCurrent)
     ASSERT_NE (swap.open, nullptr);
     EXPECT_EQ (swap.open->getNumDevices(), 2);
     EXPECT_EQ (swap.open->getGroupName (2), "Movie");
-    EXPECT_EQ (swap.open->getVersion(), "4.2.2");
+    EXPECT_EQ (swap.open->getSettings().orvVersion, "4.2.2");
 
     for (const auto* line :
          {"ReadSetup START", "\tFile opening ok.", "\tReading ORVSetup.", "\tSetup File reading ok.", "ReadSetup END"})

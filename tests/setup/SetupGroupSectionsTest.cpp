@@ -22,7 +22,7 @@ std::unique_ptr<SystemSetup> sevenGroups()
 
     for (int g = 1; g <= setup->getGroupCount(); ++g)
     {
-        auto* group = setup->getGroup (g);
+        auto* group = setup->groups().getGroup (g);
 
         for (int m = 0; m < group->getNumMembers(); ++m)
         {

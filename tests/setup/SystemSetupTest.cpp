@@ -65,9 +65,9 @@ TEST (SystemSetupRecord, GroupAccessorsFollowTheActiveGroup)
     setup.setGroupMute (true);                    // nothing to change, no crash
     EXPECT_FALSE (setup.getGroupMute());
 
-    setup.appendGroup (std::make_unique<SpeakerGroup>());
-    setup.appendGroup (std::make_unique<SpeakerGroup>());
-    setup.getGroup (2)->setName ("Second");
+    setup.groups().appendGroup (std::make_unique<SpeakerGroup>());
+    setup.groups().appendGroup (std::make_unique<SpeakerGroup>());
+    setup.groups().getGroup (2)->setName ("Second");
     setup.setActiveGroupNumber (2);
 
     EXPECT_EQ (setup.getPresetLevel (1), -40.0f);
@@ -77,13 +77,13 @@ TEST (SystemSetupRecord, GroupAccessorsFollowTheActiveGroup)
     EXPECT_EQ (setup.getGroupName (1), "Group");
     EXPECT_EQ (setup.getGroupName (3), "");
     setup.setGroupDim (true);
-    EXPECT_TRUE (setup.getGroup (2)->isDim());
-    EXPECT_FALSE (setup.getGroup (1)->isDim());
+    EXPECT_TRUE (setup.groups().getGroup (2)->isDim());
+    EXPECT_FALSE (setup.groups().getGroup (1)->isDim());
 
-    auto taken = setup.takeGroup (1);
+    auto taken = setup.groups().takeGroup (1);
     ASSERT_NE (taken, nullptr);
     EXPECT_EQ (setup.getGroupCount(), 1);
-    EXPECT_EQ (setup.takeGroup (5), nullptr);
+    EXPECT_EQ (setup.groups().takeGroup (5), nullptr);
 }
 
 TEST (SystemSetupRecord, DecimalsAcceptACommaAndRefuseNonFiniteText)

@@ -61,7 +61,7 @@ inline void addGroups (SystemSetup& setup, const juce::StringArray& names)
         for (int d = 0; d < setup.getNumDevices(); ++d)
             group->addModelForDevice (*setup.getDevice (d));
 
-        setup.appendGroup (std::move (group));
+        setup.groups().appendGroup (std::move (group));
     }
 
     setup.setActiveGroupNumber (names.isEmpty() ? 0 : 1);

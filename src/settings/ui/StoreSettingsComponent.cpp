@@ -357,7 +357,7 @@ void StoreSettingsComponent::startStore()
 
     const bool started = devices.startStoreSettings (
         progress.get(),
-        [page, s, progress] (SystemSetup::StoreResult stored)
+        [page, s, progress] (DeviceStoring::StoreResult stored)
         {
             // A store the quit stopped is only reported: the program is closing.
             if (stored.stopped)
@@ -385,7 +385,7 @@ void StoreSettingsComponent::startStore()
     }
 }
 
-void StoreSettingsComponent::finishStore (SafePage page, Services s, const SystemSetup::StoreResult& stored,
+void StoreSettingsComponent::finishStore (SafePage page, Services s, const DeviceStoring::StoreResult& stored,
                                           Rules::SwitchCount count, int switchesOff)
 {
     const auto outcome =

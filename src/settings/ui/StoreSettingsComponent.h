@@ -134,7 +134,7 @@ private:
     void resetChosen();
 
     /** The end of a store, on the message thread (the page may be gone). */
-    static void finishStore (SafePage page, Services services, const SystemSetup::StoreResult& stored,
+    static void finishStore (SafePage page, Services services, const DeviceStoring::StoreResult& stored,
                              StoreSettingsRules::SwitchCount count, int switchesOff = 0);
     static void finishReset (SafePage page, Services services, DeviceOperations::ResetResult reset);
 

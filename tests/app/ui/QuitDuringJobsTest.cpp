@@ -501,7 +501,7 @@ TEST_F (QuitDuringJobs, AStoredSwitchCountEndsAtTheNextDeviceAndSaysItWasStopped
 
     openStorePageOn (ids);
 
-    sleeper.holdAtPauseOf (SystemSetup::countRefreshPauseMs); // the count's first device
+    sleeper.holdAtPauseOf (DeviceStoring::countRefreshPauseMs); // the count's first device
     prompts.answer (true);
     storePage->storeSettings();
     ASSERT_TRUE (turnUntil ([this] { return logs.count ("Job started: Stored Switch") > 0; }))

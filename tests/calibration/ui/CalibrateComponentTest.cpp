@@ -644,7 +644,7 @@ TEST_F (CalibratePageTest, WithoutAnActiveGroupStartIsDisabledAndSaid)
     start();
     {
         const ControllerOwner::Turn state;
-        setup().takeGroup (1);
+        setup().groups().takeGroup (1);
         setup().setActiveGroupNumber (0);
     }
 

@@ -446,7 +446,7 @@ TEST_F (RefCalPageTest, WithoutAnActiveGroupThePageSaysSoAndStartIsDisabled)
     hearMicrophone (-70);
     {
         const ControllerOwner::Turn state;
-        setup().takeGroup (1);
+        setup().groups().takeGroup (1);
         setup().setActiveGroupNumber (0);
     }
 

@@ -234,7 +234,7 @@ TEST_F (MainViewTest, EveryStartShowsAndKeepsTheSavedLevelGroupAndGrid)
     startController();
     place ("Q201A", 0x10A001, 0, 0);
     controller->setVolume (-37.0f, false);
-    setup().getGroup (1)->setName ("Studio");
+    setup().groups().getGroup (1)->setName ("Studio");
     setup().setGridSize (4);
     const auto file = root.getChildFile ("Studio.tyr");
     ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
@@ -863,7 +863,7 @@ TEST_F (MainViewTest, GroupButtonsLightByNumberAndActivate)
     for (int i = 0; i < 11; ++i)
         setup->addGroup(); // twelve groups in all
 
-    setup->getGroup (2)->setName (setup->getGroup (1)->getName()); // two groups of one name
+    setup->groups().getGroup (2)->setName (setup->groups().getGroup (1)->getName()); // two groups of one name
     controller->activateGroup (1, false);
     runCommands();
     auto& v = makeView();

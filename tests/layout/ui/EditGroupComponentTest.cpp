@@ -366,7 +366,7 @@ TEST_F (GroupPageTest, TheNameCheckRefusesBadNamesAndTakenOnesAndNeverRenamesThe
     controller->getGroups().addGroup();
     runCommands();
     ASSERT_EQ (setup().getGroupCount(), 2);
-    setup().getGroup (1)->setName ("Studio");
+    setup().groups().getGroup (1)->setName ("Studio");
     const auto current = group().getName();
     auto& p = makePage();
 
@@ -607,7 +607,7 @@ TEST_F (GroupPageTest, TheNameCheckWritesNothingOnTheMessageThread)
     placeInGroup ("Q201A", 0x20B0B1, 1, 0);
     controller->getGroups().addGroup();
     runCommands();
-    setup().getGroup (1)->setName ("Studio");
+    setup().groups().getGroup (1)->setName ("Studio");
     const auto file = juce::File (controller->getSetupFilesFolder()).getChildFile ("Named.tyr");
     ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
     const auto folderOf = [&file] (const juce::String& name)
@@ -740,7 +740,7 @@ TEST_F (GroupPageTest, WithoutAnActiveGroupThePageSaysSoAndItsControlsAreDisable
     start();
     {
         const ControllerOwner::Turn state;
-        setup().takeGroup (1);
+        setup().groups().takeGroup (1);
         setup().setActiveGroupNumber (0);
     }
 

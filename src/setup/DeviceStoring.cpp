@@ -1,6 +1,8 @@
 // Storing the active group's settings with the stand-alone settings into the devices' own memory,
 // the factory reset of the group's devices, and the count of devices whose Stored switch is off.
 
+#include "setup/DeviceStoring.h"
+
 #include "setup/SystemSetup.h"
 
 #include "network/KNetAdapterNode.h"
@@ -40,8 +42,8 @@ bool isTkChannel (const KNetDevice& device)
 class Steps
 {
 public:
-    Steps (const SystemSetup::SequenceProgress& progressToUse, int totalSteps,
-           const SystemSetup::SequenceStop& stopToAsk = {})
+    Steps (const DeviceStoring::SequenceProgress& progressToUse, int totalSteps,
+           const DeviceStoring::SequenceStop& stopToAsk = {})
         : progress (progressToUse), stop (stopToAsk), total (totalSteps)
     {
         tell();
@@ -71,15 +73,15 @@ private:
             progress (done, total);
     }
 
-    const SystemSetup::SequenceProgress& progress;
-    const SystemSetup::SequenceStop& stop;
+    const DeviceStoring::SequenceProgress& progress;
+    const DeviceStoring::SequenceStop& stop;
     const int total;
     int done = 0;
 };
 
-SystemSetup::StoreResult stoppedStore()
+DeviceStoring::StoreResult stoppedStore()
 {
-    SystemSetup::StoreResult result;
+    DeviceStoring::StoreResult result;
     result.stopped = true;
     return result;
 }
@@ -91,7 +93,7 @@ juce::String userNameOf (const KNetDevice& device)
     return barcode.isNotEmpty() ? device.getName() + " (" + barcode + ")" : device.getName();
 }
 
-int countInGroup (const SystemSetup::SequenceList& list)
+int countInGroup (const DeviceStoring::SequenceList& list)
 {
     int n = 0;
 
@@ -101,26 +103,26 @@ int countInGroup (const SystemSetup::SequenceList& list)
 
     return n;
 }
-
-/** The setup's own list, for a caller that owns the setup. */
-SystemSetup::SequenceList listOf (const std::vector<std::unique_ptr<KNetDevice>>& devices)
-{
-    std::vector<KNetDevice*> list;
-
-    for (const auto& device : devices)
-        list.push_back (device.get());
-
-    return SystemSetup::sequenceListOf (list);
-}
 } // namespace
 
 //==============================================================================
-SystemSetup::SequenceDevice SystemSetup::SequenceDevice::of (KNetDevice& record)
+DeviceStoring::SequenceList DeviceStoring::ownList() const
+{
+    return sequenceListOf (setup.getDevices());
+}
+
+void DeviceStoring::pause (int ms) const
+{
+    if (auto* engine = setup.getEngine())
+        engine->pause (ms);
+}
+
+DeviceStoring::SequenceDevice DeviceStoring::SequenceDevice::of (KNetDevice& record)
 {
     return {&record, record.getDisplayModelName(), userNameOf (record), record.getModelName()};
 }
 
-SystemSetup::SequenceList SystemSetup::sequenceListOf (const std::vector<KNetDevice*>& list)
+DeviceStoring::SequenceList DeviceStoring::sequenceListOf (const std::vector<KNetDevice*>& list)
 {
     SequenceList copies;
     copies.reserve (list.size());
@@ -133,8 +135,8 @@ SystemSetup::SequenceList SystemSetup::sequenceListOf (const std::vector<KNetDev
 }
 
 //==============================================================================
-SystemSetup::StandAloneInput SystemSetup::standAloneInputFor (int inputMode, const juce::String& modelText,
-                                                              int aesChannel)
+DeviceStoring::StandAloneInput DeviceStoring::standAloneInputFor (int inputMode, const juce::String& modelText,
+                                                                  int aesChannel)
 {
     const bool dualInput = modelText == dualInputModel;
 
@@ -158,16 +160,19 @@ SystemSetup::StandAloneInput SystemSetup::standAloneInputFor (int inputMode, con
 }
 
 //==============================================================================
-SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const SequenceProgress& progress)
+DeviceStoring::StoreResult DeviceStoring::storeSettingsToDevices (const SequenceProgress& progress)
 {
-    return storeSettingsToDevices (listOf (devices), progress);
+    return storeSettingsToDevices (ownList(), progress);
 }
 
-SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const SequenceList& list,
-                                                              const SequenceProgress& progress,
-                                                              const SequenceStop& stop)
+DeviceStoring::StoreResult DeviceStoring::storeSettingsToDevices (const SequenceList& list,
+                                                                  const SequenceProgress& progress,
+                                                                  const SequenceStop& stop)
 {
     StoreResult result;
+    auto* engine = setup.getEngine();
+    auto* adapterNode = setup.getAdapterNode();
+    const auto& settings = setup.getSettings();
 
     if (engine == nullptr)
     {
@@ -252,14 +257,16 @@ SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const SequenceList
 }
 
 //==============================================================================
-bool SystemSetup::factoryResetDevices (const SequenceProgress& progress)
+bool DeviceStoring::factoryResetDevices (const SequenceProgress& progress)
 {
-    return factoryResetDevices (listOf (devices), progress);
+    return factoryResetDevices (ownList(), progress);
 }
 
-bool SystemSetup::factoryResetDevices (const SequenceList& list, const SequenceProgress& progress,
-                                       const SequenceStop& stop)
+bool DeviceStoring::factoryResetDevices (const SequenceList& list, const SequenceProgress& progress,
+                                         const SequenceStop& stop)
 {
+    auto* engine = setup.getEngine();
+
     if (engine == nullptr)
     {
         log ("Factory reset: no network");
@@ -342,13 +349,13 @@ bool SystemSetup::factoryResetDevices (const SequenceList& list, const SequenceP
 }
 
 //==============================================================================
-std::optional<int> SystemSetup::countStoredSwitchOff (const SequenceProgress& progress)
+std::optional<int> DeviceStoring::countStoredSwitchOff (const SequenceProgress& progress)
 {
-    return countStoredSwitchOff (listOf (devices), progress);
+    return countStoredSwitchOff (ownList(), progress);
 }
 
-std::optional<int> SystemSetup::countStoredSwitchOff (const SequenceList& list, const SequenceProgress& progress,
-                                                      const SequenceStop& stop)
+std::optional<int> DeviceStoring::countStoredSwitchOff (const SequenceList& list, const SequenceProgress& progress,
+                                                        const SequenceStop& stop)
 {
     std::vector<KNetDevice*> withSwitch;
 
@@ -365,7 +372,7 @@ std::optional<int> SystemSetup::countStoredSwitchOff (const SequenceList& list, 
         if (steps.stopped ("Stored switch count"))
             return std::nullopt;
 
-        if (engine != nullptr)
+        if (auto* engine = setup.getEngine())
             engine->broadcastRefresh();
 
         pause (countRefreshPauseMs);

@@ -1,9 +1,10 @@
 // The phase-alignment pair: a subwoofer of the active group and the monitor it was paired with,
 // soloed, routed, played at trial phases and finally given the chosen phase.
 
+#include "setup/PhasePair.h"
+
 #include "setup/SystemSetup.h"
 
-#include "devices/ModelFactory.h"
 #include "devices/sections/SetupText.h"
 #include "network/KNetAdapterNode.h"
 #include "network/kvnKNetEngine.h"
@@ -48,9 +49,9 @@ bool isSecondGenerationMonitor (const KNetDevice& device)
     85 Hz (a test signal at 0 Hz is silence). */
 int testFrequency (DeviceModel& sub)
 {
-    int hz = SystemSetup::pairFallbackCrossoverHz;
+    int hz = PhasePair::pairFallbackCrossoverHz;
     sub.getCrossover (hz);
-    return hz == 0 ? SystemSetup::pairFallbackCrossoverHz : hz;
+    return hz == 0 ? PhasePair::pairFallbackCrossoverHz : hz;
 }
 
 void sineAt (DeviceModel& model, int hz)
@@ -70,12 +71,7 @@ void optionalGainOff (const KNetDevice& device)
 }
 } // namespace
 
-bool SystemSetup::isSubwooferClass (const juce::String& className)
-{
-    return ModelFactory::traitsOf (className).isSubwoofer();
-}
-
-int SystemSetup::storedSyncTunePhase (int phase, const juce::String& monitorModel, const juce::String& monitorSoftware)
+int PhasePair::storedSyncTunePhase (int phase, const juce::String& monitorModel, const juce::String& monitorSoftware)
 {
     // The software text comes from the device: read through the guarded number reader. Only the
     // old firmware's plain build numbers count; a dotted version ("2.7.0") is a later firmware,
@@ -90,11 +86,26 @@ int SystemSetup::storedSyncTunePhase (int phase, const juce::String& monitorMode
 }
 
 //==============================================================================
-void SystemSetup::clearSyncTunePair()
+bool PhasePair::hasFullPair (const char* operation) const
+{
+    if (pairSubwoofer != nullptr && pairMonitor != nullptr && pairMonitor->getModel() != nullptr)
+        return true;
+
+    log (juce::String ("SyncTune: no full pair to ") + operation);
+    return false;
+}
+
+void PhasePair::pause (int ms) const
+{
+    if (auto* engine = setup.getEngine())
+        engine->pause (ms);
+}
+
+void PhasePair::clearSyncTunePair()
 {
     if (pairSensitivityZeroed)
     {
-        const float sensitivity = getGroupSensitivity();
+        const float sensitivity = setup.getGroupSensitivity();
 
         for (auto* device : {pairSubwoofer, pairMonitor})
             if (device != nullptr && device->getModel() != nullptr)
@@ -106,22 +117,23 @@ void SystemSetup::clearSyncTunePair()
     pairSensitivityZeroed = false;
 }
 
-void SystemSetup::soloSyncTunePair (const juce::String& subwooferSerial)
+void PhasePair::soloSyncTunePair (const juce::String& subwooferSerial)
 {
     clearSyncTunePair();
+    const auto devices = setup.getDevices();
 
-    for (auto& device : devices)
-        muteDevice (device.get(), true, false);
+    for (auto* device : devices)
+        setup.states().muteDevice (device, true, false);
 
     KNetDevice* sub = nullptr;
 
-    for (auto& device : devices)
+    for (auto* device : devices)
     {
         if (device->getDisplayModelName() != subwooferSerial)
             continue;
 
-        if (device->isOnline() && inGroup (*device) && isSubwooferClass (device->getClassName()))
-            sub = device.get();
+        if (device->isOnline() && inGroup (*device) && SystemSetup::isSubwooferClass (device->getClassName()))
+            sub = device;
 
         break;
     }
@@ -134,17 +146,17 @@ void SystemSetup::soloSyncTunePair (const juce::String& subwooferSerial)
 
     const auto partner = sub->getModel()->getPhaseCalibratedWith();
 
-    for (auto& device : devices)
+    for (auto* device : devices)
     {
-        if (device.get() == sub || device->getModel() == nullptr || partner.isEmpty() ||
+        if (device == sub || device->getModel() == nullptr || partner.isEmpty() ||
             device->getModel()->getSerialText() != partner)
             continue;
 
-        auto* monitor = device.get();
+        auto* monitor = device;
         const int input = isSecondGenerationSubwoofer (*sub) ? monitorInputForGen2 : monitorInputForGen1;
         monitor->getModel()->setInputSelect (input, false, false, true, true);
         optionalGainOff (*monitor);
-        soloDevice (monitor, true, false);
+        setup.states().soloDevice (monitor, true, false);
         pairMonitor = monitor;
         break;
     }
@@ -153,17 +165,14 @@ void SystemSetup::soloSyncTunePair (const juce::String& subwooferSerial)
         log ("SyncTune: the partner " + partner.quoted() + " of " + sub->getDisplayModelName() + " is missing");
 
     optionalGainOff (*sub);
-    soloDevice (sub, true, false);
+    setup.states().soloDevice (sub, true, false);
     pairSubwoofer = sub;
 }
 
-bool SystemSetup::routeSyncTunePair()
+bool PhasePair::routeSyncTunePair()
 {
-    if (pairSubwoofer == nullptr || pairMonitor == nullptr || pairMonitor->getModel() == nullptr)
-    {
-        log ("SyncTune: no full pair to route");
+    if (!hasFullPair ("route"))
         return false;
-    }
 
     auto& sub = *pairSubwoofer->getModel();
     auto& monitor = *pairMonitor->getModel();
@@ -171,7 +180,8 @@ bool SystemSetup::routeSyncTunePair()
     monitor.setGroupSensitivity (0.0f);
     pairSensitivityZeroed = true;
 
-    const bool newerAdapter = adapterNode != nullptr && adapterNode->isSoftwareNewerThan2704();
+    const auto* adapter = setup.getAdapterNode();
+    const bool newerAdapter = adapter != nullptr && adapter->isSoftwareNewerThan2704();
 
     if (isSecondGenerationSubwoofer (*pairSubwoofer))
     {
@@ -185,11 +195,11 @@ bool SystemSetup::routeSyncTunePair()
                                                                              : delayOtherMonitorMs;
             sub.setDelay (early + base, true);
 
-            if (auto* group = getActiveGroup())
+            if (auto* group = setup.getActiveGroup())
                 group->sendPairSignalRouting (pairSubwoofer->getAddress(), pairMonitor->getAddress(), *pairSubwoofer,
                                               *pairMonitor, 0, hz);
         }
-        else if (auto* group = getActiveGroup())
+        else if (auto* group = setup.getActiveGroup())
         {
             if (!isSecondGenerationMonitor (*pairMonitor))
                 group->sendSignalState (pairSubwoofer->getAddress(), 0, hz, true, true);
@@ -204,18 +214,15 @@ bool SystemSetup::routeSyncTunePair()
     return true;
 }
 
-bool SystemSetup::playSyncTunePair (int phase)
+bool PhasePair::playSyncTunePair (int phase)
 {
-    if (pairSubwoofer == nullptr || pairMonitor == nullptr || pairMonitor->getModel() == nullptr)
-    {
-        log ("SyncTune: no full pair to play");
+    if (!hasFullPair ("play"))
         return false;
-    }
 
     auto& sub = *pairSubwoofer->getModel();
     auto& monitor = *pairMonitor->getModel();
 
-    if (engine != nullptr)
+    if (auto* engine = setup.getEngine())
         engine->broadcastRefresh();
 
     sub.setPhase (phase, true);
@@ -233,13 +240,10 @@ bool SystemSetup::playSyncTunePair (int phase)
     return true;
 }
 
-bool SystemSetup::setSyncTunePhase (int phase)
+bool PhasePair::setSyncTunePhase (int phase)
 {
-    if (pairSubwoofer == nullptr || pairMonitor == nullptr || pairMonitor->getModel() == nullptr)
-    {
-        log ("SyncTune: no full pair to set the phase of");
+    if (!hasFullPair ("set the phase of"))
         return false;
-    }
 
     auto& sub = *pairSubwoofer->getModel();
     auto& monitor = *pairMonitor->getModel();
@@ -252,23 +256,25 @@ bool SystemSetup::setSyncTunePhase (int phase)
     sub.setDelay (sub.getDelay(), true);
     sub.setPhase (stored, false);
 
-    const float sensitivity = getGroupSensitivity();
+    const float sensitivity = setup.getGroupSensitivity();
     sub.setGroupSensitivity (sensitivity);
     monitor.setGroupSensitivity (sensitivity);
     pairSensitivityZeroed = false;
     return true;
 }
 
-bool SystemSetup::isSyncTuneCalibrated() const
+bool PhasePair::isSyncTuneCalibrated() const
 {
+    const auto devices = setup.getDevices();
+
     if (devices.empty())
         return false;
 
     bool result = true;
 
-    for (auto& sub : devices)
+    for (auto* sub : devices)
     {
-        if (!inGroup (*sub) || !isSubwooferClass (sub->getClassName()))
+        if (!inGroup (*sub) || !SystemSetup::isSubwooferClass (sub->getClassName()))
             continue;
 
         const auto partner = sub->getModel()->getPhaseCalibratedWith();
@@ -281,7 +287,7 @@ bool SystemSetup::isSyncTuneCalibrated() const
 
         bool matched = false;
 
-        for (auto& device : devices)
+        for (auto* device : devices)
         {
             if (device->getModel() == nullptr || device->getModel()->getSerialText() != partner)
                 continue;

@@ -1,31 +1,42 @@
 // Device states: system mute of every device, solo and mute of single devices, the LED state.
 // Setting a state refreshes the device's picture, which sends the device its mute and LED frame.
 
+#include "setup/DeviceStates.h"
+
 #include "setup/SystemSetup.h"
 
 #include "network/KNetAdapterNode.h"
 
 #include <algorithm>
 
-bool SystemSetup::isInActiveGroup (const KNetDevice& device) const
+namespace
+{
+bool isInActiveGroup (const KNetDevice& device)
 {
     return device.getModel() != nullptr && device.getModel()->isGroupOn();
 }
 
-void SystemSetup::refreshAllImagesLater (std::vector<KNetDevice::Indication>& indications)
+void send (const DeviceStates::Exchange& exchange)
 {
-    for (auto& device : devices)
+    if (exchange != nullptr)
+        exchange();
+}
+} // namespace
+
+void DeviceStates::refreshAllImagesLater (std::vector<KNetDevice::Indication>& indications)
+{
+    for (auto* device : setup.getDevices())
         indications.push_back (device->updateImageNameLater());
 }
 
-void SystemSetup::refreshDeviceImages (const std::vector<KNetDevice*>& list)
+void DeviceStates::refreshDeviceImages (const std::vector<KNetDevice*>& list)
 {
     for (auto* device : list)
         if (device != nullptr)
             device->updateImageName();
 }
 
-SystemSetup::Exchange SystemSetup::sending (std::vector<KNetDevice::Indication> indications)
+DeviceStates::Exchange DeviceStates::sending (std::vector<KNetDevice::Indication> indications)
 {
     // Devices offline, out of order or without a model show nothing: then nothing is to be sent.
     indications.erase (std::remove_if (indications.begin(), indications.end(),
@@ -42,7 +53,7 @@ SystemSetup::Exchange SystemSetup::sending (std::vector<KNetDevice::Indication> 
     };
 }
 
-KNetDevice::Indication SystemSetup::setStateLater (KNetDevice& device, const juce::String& state)
+KNetDevice::Indication DeviceStates::setStateLater (KNetDevice& device, const juce::String& state)
 {
     // While the whole system is muted, a solo must not unmute its device: the state is stored
     // without its frame (and the device keeps its model for every reader meanwhile).
@@ -53,14 +64,14 @@ KNetDevice::Indication SystemSetup::setStateLater (KNetDevice& device, const juc
     return {};
 }
 
-void SystemSetup::muteAll (bool on)
+void DeviceStates::muteAll (bool on)
 {
     send (muteAllLater (on));
 }
 
-SystemSetup::Exchange SystemSetup::muteAllLater (bool on)
+DeviceStates::Exchange DeviceStates::muteAllLater (bool on)
 {
-    if (groups.empty())
+    if (setup.getGroupCount() == 0)
         return {};
 
     allMuted = on;
@@ -68,14 +79,14 @@ SystemSetup::Exchange SystemSetup::muteAllLater (bool on)
     // The states change under the caller's lock; the adapter's mute and the indications they call
     // for go out without it, in this order.
     std::vector<KNetDevice::Indication> indications;
-    indications.reserve (2 * devices.size());
+    indications.reserve (2 * static_cast<size_t> (setup.getNumDevices()));
 
-    for (auto& device : devices)
+    for (auto* device : setup.getDevices())
         indications.push_back (device->setLayoutStateLater (on ? KNetDevice::stateMuted : KNetDevice::stateNormal));
 
     refreshAllImagesLater (indications);
 
-    return [adapter = adapterNode, on, lights = sending (std::move (indications))]
+    return [adapter = setup.getAdapterNode(), on, lights = sending (std::move (indications))]
     {
         if (adapter != nullptr && adapter->isOnline())
             adapter->setMuteAll (on);
@@ -85,22 +96,22 @@ SystemSetup::Exchange SystemSetup::muteAllLater (bool on)
     };
 }
 
-void SystemSetup::storeNormalStates()
+void DeviceStates::storeNormalStates()
 {
-    for (auto& device : devices)
+    for (auto* device : setup.getDevices())
         device->storeLayoutState (KNetDevice::stateNormal);
 }
 
-SystemSetup::Exchange SystemSetup::setDeviceStatesLater (KNetDevice* target, bool on, bool exclusive,
-                                                         const char* targetOn, const char* others)
+DeviceStates::Exchange DeviceStates::setDeviceStatesLater (KNetDevice* target, bool on, bool exclusive,
+                                                           const char* targetOn, const char* others)
 {
     std::vector<KNetDevice::Indication> indications;
 
-    for (auto& device : devices)
+    for (auto* device : setup.getDevices())
     {
         if (!isInActiveGroup (*device))
             indications.push_back (setStateLater (*device, stateGroupOffSolo));
-        else if (device.get() == target)
+        else if (device == target)
             indications.push_back (setStateLater (*device, on ? targetOn : KNetDevice::stateNormal));
         else if (exclusive || device->getLayoutState() == KNetDevice::stateNormal)
             indications.push_back (setStateLater (*device, others));
@@ -112,36 +123,36 @@ SystemSetup::Exchange SystemSetup::setDeviceStatesLater (KNetDevice* target, boo
     return sending (std::move (indications));
 }
 
-void SystemSetup::soloDevice (KNetDevice* target, bool on, bool exclusive)
+void DeviceStates::soloDevice (KNetDevice* target, bool on, bool exclusive)
 {
     send (soloDeviceLater (target, on, exclusive));
 }
 
-SystemSetup::Exchange SystemSetup::soloDeviceLater (KNetDevice* target, bool on, bool exclusive)
+DeviceStates::Exchange DeviceStates::soloDeviceLater (KNetDevice* target, bool on, bool exclusive)
 {
     return setDeviceStatesLater (target, on, exclusive, KNetDevice::stateSoloed, KNetDevice::stateMuted);
 }
 
-void SystemSetup::muteDevice (KNetDevice* target, bool on, bool exclusive)
+void DeviceStates::muteDevice (KNetDevice* target, bool on, bool exclusive)
 {
     send (muteDeviceLater (target, on, exclusive));
 }
 
-SystemSetup::Exchange SystemSetup::muteDeviceLater (KNetDevice* target, bool on, bool exclusive)
+DeviceStates::Exchange DeviceStates::muteDeviceLater (KNetDevice* target, bool on, bool exclusive)
 {
     return setDeviceStatesLater (target, on, exclusive, KNetDevice::stateMuted, KNetDevice::stateSoloed);
 }
 
-void SystemSetup::clearSoloMute()
+void DeviceStates::clearSoloMute()
 {
     send (clearSoloMuteLater());
 }
 
-SystemSetup::Exchange SystemSetup::clearSoloMuteLater()
+DeviceStates::Exchange DeviceStates::clearSoloMuteLater()
 {
     std::vector<KNetDevice::Indication> indications;
 
-    for (auto& device : devices)
+    for (auto* device : setup.getDevices())
         if (isInActiveGroup (*device))
             indications.push_back (setStateLater (*device, KNetDevice::stateNormal));
 
@@ -151,11 +162,11 @@ SystemSetup::Exchange SystemSetup::clearSoloMuteLater()
     return sending (std::move (indications));
 }
 
-void SystemSetup::setLedState (int ledOff)
+void DeviceStates::setLedState (int ledOff)
 {
-    settings.ledOff = ledOff;
+    setup.getSettings().ledOff = ledOff;
 
-    for (auto& device : devices)
+    for (auto* device : setup.getDevices())
     {
         device->setIndicatorMode (ledOff);
         device->updateImageName();
