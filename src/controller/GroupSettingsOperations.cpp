@@ -235,18 +235,18 @@ void GroupSettingsOperations::toggleMembership (const juce::String& serial, std:
                 if (!setup.hasSubwoofer() && !setup.isBassManagementActive())
                     group.setCrossoverMode (bassManagementCrossoverHz, true);
 
-                setup.toggleGroupMembership (device);
+                setup.applyGroupSettingsToDevice (device);
                 *toggled = true;
             }
             else if (traits.isDigitalInterface())
             {
-                setup.toggleGroupMembership (device);
+                setup.applyGroupSettingsToDevice (device);
                 setup.updateDigitalRouting();
                 *toggled = true;
             }
             else if (traits.playsMonitor() || traits.isWooferExtension())
             {
-                setup.toggleGroupMembership (device);
+                setup.applyGroupSettingsToDevice (device);
                 *toggled = true;
             }
         },

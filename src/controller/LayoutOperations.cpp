@@ -253,7 +253,7 @@ void LayoutOperations::confirmLayout (bool wizard, std::function<void()> done)
                 setup->applyBassManagement();
             }
 
-            setup->sortDevicesByPosition();
+            setup->assignSubwooferGroups();
         },
         std::move (done));
 }

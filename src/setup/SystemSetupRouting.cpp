@@ -170,7 +170,7 @@ KNetDevice* SystemSetup::findBySerialText (const juce::String& serialText) const
     return nullptr;
 }
 
-void SystemSetup::toggleGroupMembership (KNetDevice* device)
+void SystemSetup::applyGroupSettingsToDevice (KNetDevice* device)
 {
     if (device == nullptr)
         return;
@@ -329,7 +329,7 @@ void SystemSetup::applyBassManagement()
 }
 
 //==============================================================================
-void SystemSetup::sortDevicesByPosition()
+void SystemSetup::assignSubwooferGroups()
 {
     size_t pos = 0;
 

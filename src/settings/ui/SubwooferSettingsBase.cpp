@@ -256,7 +256,7 @@ void SubwooferSettingsBase::toggleGroupStatus()
                 if (auto* group = setup.getActiveGroup())
                     group->setCrossoverMode (firstSubwooferCrossoverHz, true);
 
-            setup.toggleGroupMembership (&device);
+            setup.applyGroupSettingsToDevice (&device);
             *found = true;
         },
         [dialog = juce::Component::SafePointer<SubwooferSettingsBase> (this), found]
