@@ -71,7 +71,7 @@ SystemSetup::Exchange SystemSetup::muteAllLater (bool on)
     indications.reserve (2 * devices.size());
 
     for (auto& device : devices)
-        indications.push_back (device->setLayoutStateLater (on ? KNetDevice::stateMuted : KNetDevice::stateNormal));
+        indications.push_back (device->setLayoutStateLater (on ? DeviceStateCode::muted : DeviceStateCode::normal));
 
     refreshAllImagesLater (indications);
 
@@ -88,7 +88,7 @@ SystemSetup::Exchange SystemSetup::muteAllLater (bool on)
 void SystemSetup::storeNormalStates()
 {
     for (auto& device : devices)
-        device->storeLayoutState (KNetDevice::stateNormal);
+        device->storeLayoutState (DeviceStateCode::normal);
 }
 
 SystemSetup::Exchange SystemSetup::setDeviceStatesLater (KNetDevice* target, bool on, bool exclusive,
@@ -101,8 +101,8 @@ SystemSetup::Exchange SystemSetup::setDeviceStatesLater (KNetDevice* target, boo
         if (!isInActiveGroup (*device))
             indications.push_back (setStateLater (*device, stateGroupOffSolo));
         else if (device.get() == target)
-            indications.push_back (setStateLater (*device, on ? targetOn : KNetDevice::stateNormal));
-        else if (exclusive || device->getLayoutState() == KNetDevice::stateNormal)
+            indications.push_back (setStateLater (*device, on ? targetOn : DeviceStateCode::normal));
+        else if (exclusive || device->getLayoutState() == DeviceStateCode::normal)
             indications.push_back (setStateLater (*device, others));
     }
 
@@ -119,7 +119,7 @@ void SystemSetup::soloDevice (KNetDevice* target, bool on, bool exclusive)
 
 SystemSetup::Exchange SystemSetup::soloDeviceLater (KNetDevice* target, bool on, bool exclusive)
 {
-    return setDeviceStatesLater (target, on, exclusive, KNetDevice::stateSoloed, KNetDevice::stateMuted);
+    return setDeviceStatesLater (target, on, exclusive, DeviceStateCode::soloed, DeviceStateCode::muted);
 }
 
 void SystemSetup::muteDevice (KNetDevice* target, bool on, bool exclusive)
@@ -129,7 +129,7 @@ void SystemSetup::muteDevice (KNetDevice* target, bool on, bool exclusive)
 
 SystemSetup::Exchange SystemSetup::muteDeviceLater (KNetDevice* target, bool on, bool exclusive)
 {
-    return setDeviceStatesLater (target, on, exclusive, KNetDevice::stateMuted, KNetDevice::stateSoloed);
+    return setDeviceStatesLater (target, on, exclusive, DeviceStateCode::muted, DeviceStateCode::soloed);
 }
 
 void SystemSetup::clearSoloMute()
@@ -143,7 +143,7 @@ SystemSetup::Exchange SystemSetup::clearSoloMuteLater()
 
     for (auto& device : devices)
         if (isInActiveGroup (*device))
-            indications.push_back (setStateLater (*device, KNetDevice::stateNormal));
+            indications.push_back (setStateLater (*device, DeviceStateCode::normal));
 
     if (!allMuted)
         refreshAllImagesLater (indications);

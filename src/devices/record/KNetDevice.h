@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/DeviceStateCode.h"
 #include "devices/record/BusAddress.h"
 #include "devices/record/DeviceFirmware.h"
 #include "devices/record/DeviceIdentity.h"
@@ -92,20 +93,6 @@ public:
     static constexpr int analogGroupInput = 4;
 
     static const juce::String tkMonitorModel; // "TK Monitor"
-
-    /** Layout states (compared exactly). */
-    static constexpr const char* stateNotPlaced = "notplaced";
-    static constexpr const char* stateLayout = "layout";
-    static constexpr const char* stateLayoutFlashing = "layout_flashing";
-    static constexpr const char* stateLayoutFlashingMute = "layout_flashing_mute";
-    static constexpr const char* stateNormal = "normal";
-    static constexpr const char* stateNormalFlashing = "normal_flashing";
-    static constexpr const char* stateMuted = "muted";
-    static constexpr const char* stateSoloed = "soloed";
-    static constexpr const char* stateInGroup = "ingroup";
-    static constexpr const char* stateInGroupFlashing = "ingroup_flashing";
-    static constexpr const char* stateGroupOff = "groupoff";
-    static constexpr const char* stateGroupOffFlashing = "groupoff_flashing";
 
     /** Units that get the corrective requests after their name text was read, and units whose
         first-generation firmware update is given a fixed text in place of their barcode. */
@@ -242,7 +229,7 @@ public:
         model stays where it is. */
     void storeLayoutState (const juce::String& state);
     juce::String getLayoutState() const { return layoutState; }
-    bool isSoloed() const { return layoutState == stateSoloed; }
+    bool isSoloed() const { return layoutState == DeviceStateCode::soloed; }
 
     /** Brings the front-panel indication and the picture key in line with the layout state, the
         group membership and the status (see the indication table in the source). */
@@ -419,7 +406,7 @@ private:
     DeviceFirmware firmware;
     juce::String name;
     juce::String pictureKey;
-    juce::String layoutState{stateNotPlaced};
+    juce::String layoutState{DeviceStateCode::notPlaced};
     bool bassManagementFilterSent = false;
     bool sineToneSupported = false;
     int tkChannelInput = 0;

@@ -143,7 +143,7 @@ KNetDevice::Indication KNetDevice::setGroupOnLater (bool on)
     model->setGroupOn (on);
 
     if (!on)
-        layoutState = stateGroupOff;
+        layoutState = DeviceStateCode::groupOff;
 
     return updateImageNameLater();
 }
@@ -170,7 +170,7 @@ void KNetDevice::applyGroupMembership (int groupInputType)
     {
         model->setGroupOn (false);
         takeInput (0);
-        layoutState = stateGroupOff;
+        layoutState = DeviceStateCode::groupOff;
     };
 
     if (groupInputType == analogGroupInput)
@@ -181,7 +181,7 @@ void KNetDevice::applyGroupMembership (int groupInputType)
         {
             takeInput (analogInput);
             model->setMultiChannelAes (0, false);
-            layoutState = stateLayout;
+            layoutState = DeviceStateCode::layout;
         }
     }
     else if (modelName == "Q201A")
@@ -200,7 +200,7 @@ void KNetDevice::applyGroupMembership (int groupInputType)
         else
             takeInput (model->getAesChannel (1));
 
-        layoutState = stateLayout;
+        layoutState = DeviceStateCode::layout;
     }
 
     updateImageName();
@@ -260,7 +260,7 @@ void KNetDevice::getPlacementLabel (int newRing, int newIndex, int newLayer, boo
 
     if (placement.isOffTheGrid())
     {
-        layoutState = stateNotPlaced;
+        layoutState = DeviceStateCode::notPlaced;
 
         if (model != nullptr)
             silence();
@@ -293,7 +293,7 @@ void KNetDevice::getPlacementLabel (int newRing, int newIndex, int newLayer, boo
     name = isTkMonitor() ? labelText + getDisplayModelName().fromFirstOccurrenceOf ("_TK_", false, false)
                          : labelText + identity.modelName;
 
-    setLayoutState (stateLayoutFlashingMute);
+    setLayoutState (DeviceStateCode::layoutFlashingMute);
 
     if (model != nullptr)
         silence();

@@ -716,7 +716,7 @@ TEST_F (DeviceRecord, ARefreshThatChangesNoPictureWritesNone)
     auto& record = discover ("Q201A");
     attach (record, "TwowayGen2");
     record.getPlacementLabel (1, 1, 1, false);
-    record.setLayoutState (KNetDevice::stateNormal);
+    record.setLayoutState (DeviceStateCode::normal);
     const auto picture = record.getPictureKey();
     ASSERT_TRUE (picture.isNotEmpty());
 
@@ -734,7 +734,7 @@ TEST_F (DeviceRecord, ARefreshThatChangesNoPictureWritesNone)
     for (int i = 0; i < 200; ++i)
     {
         EXPECT_EQ (record.getPictureKey(), picture);
-        EXPECT_EQ (record.getLayoutState(), KNetDevice::stateNormal);
+        EXPECT_EQ (record.getLayoutState(), DeviceStateCode::normal);
     }
 
     supervision.join();
