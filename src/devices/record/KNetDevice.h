@@ -53,44 +53,11 @@ class KNetDevice
 {
 public:
     //==============================================================================
-    static constexpr uint8_t opPing = KNetProtocol::Opcode::ping;
-    static constexpr uint8_t opIndication = KNetProtocol::Opcode::indication;
-    static constexpr uint8_t opDspParameter = KNetProtocol::Opcode::dspParameter;
-    static constexpr uint8_t opFlash = KNetProtocol::Opcode::flash;
-    static constexpr uint8_t flashStoreSettings = 0x17; // [0x15][0x17][0x02]: the first generation's store
-    static constexpr uint8_t flashStoreArea = 0x02;
-
-    /** Status records of a ping reply (DeviceStatus). */
-    static constexpr uint8_t recordClipOn = DeviceStatus::recordClipOn;
-    static constexpr uint8_t recordClipOff = DeviceStatus::recordClipOff;
-    static constexpr uint8_t recordProtectionOn = DeviceStatus::recordProtectionOn;
-    static constexpr uint8_t recordStatus41 = DeviceStatus::recordStatus41;
-    static constexpr uint8_t recordLevel42 = DeviceStatus::recordLevel42;
-    static constexpr uint8_t recordLevel43 = DeviceStatus::recordLevel43;
-    static constexpr uint8_t recordLevel44 = DeviceStatus::recordLevel44;
-    static constexpr uint8_t recordLevel45 = DeviceStatus::recordLevel45;
-    static constexpr uint8_t recordLevel46 = DeviceStatus::recordLevel46;
-    static constexpr uint8_t recordStatusWord = DeviceStatus::recordStatusWord;
-    static constexpr int numLevelRecords = DeviceStatus::numLevelRecords;
-
-    /** The status word of a device that is well (and may show its indication). */
-    static constexpr int statusWell = DeviceStatus::statusWell;
-
-    static constexpr int quietLevelDb = DeviceStatus::quietLevelDb; // the level fields while no status reports them
     static constexpr int noLevelDb = -999; // the level getters of classes without status records
-    static constexpr int noFirmwareUpdate = DeviceFirmware::noFirmwareUpdate;
-    static constexpr int indicationMutedLevelDb = -120; // what a TK output plays while its sound is off
-
-    static constexpr int maxNameTextBytes = DeviceIdentity::maxNameTextBytes;
-    static constexpr int minNameTextBytes = DeviceIdentity::minNameTextBytes;
 
     static constexpr int unplacedCell = DevicePlacement::unplacedCell; // ring and index of the "UnPlaced" cell
     static constexpr int notUsedCell = DevicePlacement::notUsedCell;   // ring and index of the "Not Used" cell
     static constexpr int defaultLayer = DevicePlacement::defaultLayer;
-    static constexpr int maxLabelledRing = DevicePlacement::maxLabelledRing; // rings 0 to 5 have labelled cells
-
-    /** The group input type of an analog group (any other is digital). */
-    static constexpr int analogGroupInput = 4;
 
     static const juce::String tkMonitorModel; // "TK Monitor"
 
@@ -294,9 +261,10 @@ public:
     int getTemperature() const;
     bool isClipped() const;
     bool isProtectionOn() const;
+
     int getClipCount() const { return status.getClipCount(); }
     int getProtectionCount() const { return status.getProtectionCount(); }
-    int getStatus41() const { return recordValue (recordStatus41); }
+    int getStatus41() const { return recordValue (DeviceStatus::recordStatus41); }
 
     /** The value of record 0x41 to 0x46 as last reported (0 for 0x41, -130 for the levels while
         none was); 0 for any other record. */
