@@ -45,11 +45,6 @@ const ModelTraits& KNetDevice::traits() const
     return ModelFactory::traitsOf (getClassName());
 }
 
-int KNetDevice::recordValue (uint8_t record) const
-{
-    return status.recordValue (record);
-}
-
 bool KNetDevice::initFromNetwork (int64_t newSerial)
 {
     setSerialNumber (newSerial);

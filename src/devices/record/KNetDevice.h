@@ -262,13 +262,9 @@ public:
     bool isClipped() const;
     bool isProtectionOn() const;
 
-    int getClipCount() const { return status.getClipCount(); }
-    int getProtectionCount() const { return status.getProtectionCount(); }
-    int getStatus41() const { return recordValue (DeviceStatus::recordStatus41); }
-
-    /** The value of record 0x41 to 0x46 as last reported (0 for 0x41, -130 for the levels while
-        none was); 0 for any other record. */
-    int recordValue (uint8_t record) const;
+    /** The status the presence replies report, as last read: the clip and protection counts and
+        the values of records 0x41 to 0x46, whatever the class. */
+    const DeviceStatus& getStatusRecords() const { return status; }
 
     juce::String getClassName() const;
 
