@@ -359,7 +359,7 @@ juce::String KNetDevice::firmwareBarcodeText() const
 
 bool KNetDevice::startFirmwareUpdate (FirmwareProgressSink* window, const juce::File& storedSettingsFolder)
 {
-    return runFirmwareUpdate (prepareFirmwareUpdate (storedSettingsFolder), window);
+    return firmware.startUpdate (prepareFirmwareUpdate (storedSettingsFolder), window);
 }
 
 DeviceFirmware::Device KNetDevice::prepareFirmwareUpdate (const juce::File& storedSettingsFolder)
@@ -368,17 +368,6 @@ DeviceFirmware::Device KNetDevice::prepareFirmwareUpdate (const juce::File& stor
     device.storedSettingsFolder = storedSettingsFolder;
     firmware.makeUpdater (device.kind);
     return device;
-}
-
-bool KNetDevice::runFirmwareUpdate (const DeviceFirmware::Device& device, FirmwareProgressSink* window)
-{
-    return firmware.startUpdate (device, window);
-}
-
-void KNetDevice::setFirmwareUpdaters (std::unique_ptr<FirmwareUpdaterGen1> gen1,
-                                      std::unique_ptr<FirmwareUpdaterGen2> gen2)
-{
-    firmware.setUpdaters (std::move (gen1), std::move (gen2));
 }
 
 //==============================================================================

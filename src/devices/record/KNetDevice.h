@@ -241,12 +241,10 @@ public:
         change it: by the setup's owner, the class's updater made and what the update needs of the
         record copied; then the update itself, run on the worker. */
     DeviceFirmware::Device prepareFirmwareUpdate (const juce::File& storedSettingsFolder = {});
-    bool runFirmwareUpdate (const DeviceFirmware::Device& device, FirmwareProgressSink* window);
 
-    /** Replaces the updaters the record would make (tests give scripted ones); null keeps none. */
-    void setFirmwareUpdaters (std::unique_ptr<FirmwareUpdaterGen1> gen1, std::unique_ptr<FirmwareUpdaterGen2> gen2);
-    FirmwareUpdaterGen1* getFirmwareUpdaterGen1() const { return firmware.getGen1(); }
-    FirmwareUpdaterGen2* getFirmwareUpdaterGen2() const { return firmware.getGen2(); }
+    /** The device's firmware and its updaters, which the update prepared above runs on (its
+        startUpdate); tests give it scripted updaters. */
+    DeviceFirmware& getFirmware() { return firmware; }
 
     /** Replaces the built-in unit lists (tests). */
     void setUnitLists (const UnitLists& lists) { unitLists = lists; }

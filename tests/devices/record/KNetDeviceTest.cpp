@@ -1247,7 +1247,7 @@ protected:
         auto two = std::make_unique<ScriptedGen2>();
         gen1 = one.get();
         gen2 = two.get();
-        r.setFirmwareUpdaters (std::move (one), std::move (two));
+        r.getFirmware().setUpdaters (std::move (one), std::move (two));
         return r;
     }
 
@@ -1307,10 +1307,10 @@ TEST_F (Firmware, StatusValues)
 
     auto& madeOnDemand = discover ("Q209A", 60);
     attach (madeOnDemand, "TwowayGen2", 60);
-    EXPECT_EQ (madeOnDemand.getFirmwareUpdaterGen2(), nullptr);
+    EXPECT_EQ (madeOnDemand.getFirmware().getGen2(), nullptr);
     EXPECT_EQ (madeOnDemand.getFirmwareStatus (text), -1) << "the program alone carries no image";
-    EXPECT_NE (madeOnDemand.getFirmwareUpdaterGen2(), nullptr);
-    EXPECT_EQ (madeOnDemand.getFirmwareUpdaterGen1(), nullptr);
+    EXPECT_NE (madeOnDemand.getFirmware().getGen2(), nullptr);
+    EXPECT_EQ (madeOnDemand.getFirmware().getGen1(), nullptr);
 }
 
 TEST_F (Firmware, ASecondGenerationUpdateIsPreparedThenRunOnlyWhenNotRunning)
