@@ -63,7 +63,7 @@ struct FullNetwork
             record->setModel (models.back().get());
             record->setAddress (address);
             record->getPlacementLabel (ring, index, 1, false);
-            record->setLayoutState (KNetDevice::stateNormal);
+            record->setLayoutState (DeviceStateCode::normal);
             record->checkOnline();
             record->parseStatusReply();
             list.push_back (record.get());

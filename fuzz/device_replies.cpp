@@ -109,15 +109,15 @@ void readStatus (KNetDevice& record, const uint8_t* data, size_t size, uint8_t m
 
     record.parseStatusReply (reply);
 
-    for (uint8_t r = KNetDevice::recordStatus41; r <= KNetDevice::recordLevel46; ++r)
+    for (uint8_t r = DeviceStatus::recordStatus41; r <= DeviceStatus::recordLevel46; ++r)
     {
-        const int value = record.recordValue (r);
-        check (value == KNetDevice::quietLevelDb || (value >= -128 && value <= 127));
+        const int value = record.getStatusRecords().recordValue (r);
+        check (value == DeviceStatus::quietLevelDb || (value >= -128 && value <= 127));
     }
 
     check (record.getStatusWord() >= -128 && record.getStatusWord() <= 127);
-    check (record.getClipCount() >= 0 && record.getProtectionCount() >= 0);
-    check (record.getInputLevelDb() == KNetDevice::noLevelDb || record.getInputLevelDb() >= KNetDevice::quietLevelDb);
+    check (record.getStatusRecords().getClipCount() >= 0 && record.getStatusRecords().getProtectionCount() >= 0);
+    check (record.getInputLevelDb() == KNetDevice::noLevelDb || record.getInputLevelDb() >= DeviceStatus::quietLevelDb);
 }
 
 void identifyFrom (KNetDevice& record, const char* requestName, sim::SimDevice& device, const uint8_t* data,

@@ -29,7 +29,7 @@ int placeDiscoveredDevices (MainController& controller, int maximumCount)
 
         device->getPlacementLabel (ring, index, 1, false);
         device->getModel()->setGroupOn (true);
-        device->setLayoutState (KNetDevice::stateNormal);
+        device->setLayoutState (DeviceStateCode::normal);
         device->checkOnline();
         device->parseStatusReply();
         ++placed;

@@ -58,7 +58,7 @@ FirmwareOperation::Job FirmwareOperation::updateOfDevice (const juce::String& se
                     return false;
                 }
 
-                return found->runFirmwareUpdate (update, &sink);
+                return found->getFirmware().startUpdate (update, &sink);
             });
     };
 }

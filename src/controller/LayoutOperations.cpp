@@ -24,7 +24,7 @@ void playSignal (KNetDevice& device, const SignalState& state)
 
 juce::String stateForRing (int ring)
 {
-    return ring < 0 ? KNetDevice::stateNotPlaced : KNetDevice::stateLayout;
+    return ring < 0 ? DeviceStateCode::notPlaced : DeviceStateCode::layout;
 }
 
 template <typename Result>
@@ -71,7 +71,7 @@ void LayoutOperations::startIdentification (const juce::String& serial, std::fun
             audio.applyVolume (offLevelDb);
             playSignal (*device, SignalState::whiteNoise());
             statesBeforeDrag.emplace (serial, device->getLayoutState()); // the first drag's state stays
-            device->setLayoutState (KNetDevice::stateLayoutFlashing);
+            device->setLayoutState (DeviceStateCode::layoutFlashing);
 
             if (const auto level = identificationLevelDb (device->getClassName()))
                 audio.applyVolume (*level);

@@ -15,10 +15,10 @@ State decide (const Inputs& in)
     if (in.protection)
         return State::protection;
 
-    if (in.layoutState == KNetDevice::stateMuted)
+    if (in.layoutState == DeviceStateCode::muted)
         return State::muted;
 
-    if (in.layoutState == KNetDevice::stateSoloed)
+    if (in.layoutState == DeviceStateCode::soloed)
         return State::soloed;
 
     if (in.isUpdateAvailable != nullptr && in.isUpdateAvailable())

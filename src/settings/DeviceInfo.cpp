@@ -44,8 +44,8 @@ DeviceInfo DeviceInfo::read (KNetDevice& device, SystemSetup& setup)
     info.barcode = device.getBarcode();
     info.idText = juce::String (static_cast<juce::int64> (device.getSerialNumber()));
     info.versionText = device.getVersionText();
-    info.soloed = device.getLayoutState() == KNetDevice::stateSoloed;
-    info.muted = device.getLayoutState() == KNetDevice::stateMuted;
+    info.soloed = device.getLayoutState() == DeviceStateCode::soloed;
+    info.muted = device.getLayoutState() == DeviceStateCode::muted;
 
     juce::String ignored;
     info.firmwareStatus = device.getFirmwareStatus (ignored);

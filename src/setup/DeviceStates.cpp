@@ -82,7 +82,7 @@ DeviceStates::Exchange DeviceStates::muteAllLater (bool on)
     indications.reserve (2 * static_cast<size_t> (setup.getNumDevices()));
 
     for (auto* device : setup.getDevices())
-        indications.push_back (device->setLayoutStateLater (on ? KNetDevice::stateMuted : KNetDevice::stateNormal));
+        indications.push_back (device->setLayoutStateLater (on ? DeviceStateCode::muted : DeviceStateCode::normal));
 
     refreshAllImagesLater (indications);
 
@@ -99,7 +99,7 @@ DeviceStates::Exchange DeviceStates::muteAllLater (bool on)
 void DeviceStates::storeNormalStates()
 {
     for (auto* device : setup.getDevices())
-        device->storeLayoutState (KNetDevice::stateNormal);
+        device->storeLayoutState (DeviceStateCode::normal);
 }
 
 DeviceStates::Exchange DeviceStates::setDeviceStatesLater (KNetDevice* target, bool on, bool exclusive,
@@ -112,8 +112,8 @@ DeviceStates::Exchange DeviceStates::setDeviceStatesLater (KNetDevice* target, b
         if (!isInActiveGroup (*device))
             indications.push_back (setStateLater (*device, stateGroupOffSolo));
         else if (device == target)
-            indications.push_back (setStateLater (*device, on ? targetOn : KNetDevice::stateNormal));
-        else if (exclusive || device->getLayoutState() == KNetDevice::stateNormal)
+            indications.push_back (setStateLater (*device, on ? targetOn : DeviceStateCode::normal));
+        else if (exclusive || device->getLayoutState() == DeviceStateCode::normal)
             indications.push_back (setStateLater (*device, others));
     }
 
@@ -130,7 +130,7 @@ void DeviceStates::soloDevice (KNetDevice* target, bool on, bool exclusive)
 
 DeviceStates::Exchange DeviceStates::soloDeviceLater (KNetDevice* target, bool on, bool exclusive)
 {
-    return setDeviceStatesLater (target, on, exclusive, KNetDevice::stateSoloed, KNetDevice::stateMuted);
+    return setDeviceStatesLater (target, on, exclusive, DeviceStateCode::soloed, DeviceStateCode::muted);
 }
 
 void DeviceStates::muteDevice (KNetDevice* target, bool on, bool exclusive)
@@ -140,7 +140,7 @@ void DeviceStates::muteDevice (KNetDevice* target, bool on, bool exclusive)
 
 DeviceStates::Exchange DeviceStates::muteDeviceLater (KNetDevice* target, bool on, bool exclusive)
 {
-    return setDeviceStatesLater (target, on, exclusive, KNetDevice::stateMuted, KNetDevice::stateSoloed);
+    return setDeviceStatesLater (target, on, exclusive, DeviceStateCode::muted, DeviceStateCode::soloed);
 }
 
 void DeviceStates::clearSoloMute()
@@ -154,7 +154,7 @@ DeviceStates::Exchange DeviceStates::clearSoloMuteLater()
 
     for (auto* device : setup.getDevices())
         if (isInActiveGroup (*device))
-            indications.push_back (setStateLater (*device, KNetDevice::stateNormal));
+            indications.push_back (setStateLater (*device, DeviceStateCode::normal));
 
     if (!allMuted)
         refreshAllImagesLater (indications);

@@ -121,7 +121,7 @@ void SystemSetup::bindDeviceToModel (KNetDevice& device, DeviceModel& model, boo
         ModelCommands::testSignalOff (model);
 
     // The group state: out of the group the device shows "groupoff".
-    const juce::String shown = model.isGroupOn() ? device.getLayoutState() : juce::String (KNetDevice::stateGroupOff);
+    const juce::String shown = model.isGroupOn() ? device.getLayoutState() : juce::String (DeviceStateCode::groupOff);
     device.setLayoutState (shown);
     ModelCommands::reapplyInputSelect (model);
 

@@ -292,7 +292,7 @@ void bindDevicesToGroup (SystemSetup& setup, SpeakerGroup& group)
         // A device on the grid shows from the start whether it plays in the group (as a group's
         // activation leaves it); one off the grid stays "notplaced". Nothing is sent.
         if (device->getRing() >= 0)
-            device->storeLayoutState (model->isGroupOn() ? KNetDevice::stateNormal : KNetDevice::stateGroupOff);
+            device->storeLayoutState (model->isGroupOn() ? DeviceStateCode::normal : DeviceStateCode::groupOff);
     }
 }
 } // namespace

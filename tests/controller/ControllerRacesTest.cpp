@@ -237,7 +237,7 @@ TEST_F (ControllerRacesTest, AResendOfEverySettingMeetsTheMainViewsStatesOnlyUnd
         auto* device = setup().getDevice (i);
         device->getPlacementLabel (2, i, KNetDevice::defaultLayer, false);
         device->getModel()->setGroupOn (true);
-        device->setLayoutState (KNetDevice::stateNormal);
+        device->setLayoutState (DeviceStateCode::normal);
         serials.add (device->getDisplayModelName());
     }
 
@@ -307,7 +307,7 @@ TEST_F (ControllerRacesTest, PageChangesTheCyclesAndAJobsStepsRunAtOnce)
             c.getGroups().muteDevice (serial, false);
             break;
         case 2:
-            c.getGroups().setDeviceLayoutState (serial, KNetDevice::stateNormal);
+            c.getGroups().setDeviceLayoutState (serial, DeviceStateCode::normal);
             break;
         case 3:
             c.activateGroup (1 + (i / 6) % 2, false);

@@ -223,8 +223,8 @@ TEST_F (ControllerSnapshotTest, CellCommandsNameTheDeviceBySerial)
     start();
     auto& a = placeInGroup ("Q201A", 0x10A001, 0, 0);
     auto& b = placeInGroup ("Q201A", 0x10A002, 1, 0);
-    a.setLayoutState (KNetDevice::stateNormal);
-    b.setLayoutState (KNetDevice::stateNormal);
+    a.setLayoutState (DeviceStateCode::normal);
+    b.setLayoutState (DeviceStateCode::normal);
 
     controller->soloDevice (a.getDisplayModelName(), true);
     EXPECT_EQ (a.getLayoutState(), "soloed");

@@ -414,12 +414,12 @@ class ActivationRequests : public GroupOperationsTest, public ::testing::WithPar
 };
 
 INSTANTIATE_TEST_SUITE_P (StatesBefore, ActivationRequests,
-                          ::testing::Values (ActivationCase{KNetDevice::stateNormal, false},
+                          ::testing::Values (ActivationCase{DeviceStateCode::normal, false},
                                              // as the placement leaves them: a TK output's level is
                                              // its indication, so it was sent, taken back and sent
-                                             ActivationCase{KNetDevice::stateLayoutFlashingMute, false},
-                                             ActivationCase{KNetDevice::stateNormal, true},
-                                             ActivationCase{KNetDevice::stateSoloed, true}));
+                                             ActivationCase{DeviceStateCode::layoutFlashingMute, false},
+                                             ActivationCase{DeviceStateCode::normal, true},
+                                             ActivationCase{DeviceStateCode::soloed, true}));
 
 TEST_P (ActivationRequests, EachRequestGoesOutOnce)
 {
@@ -472,7 +472,7 @@ TEST_P (ActivationRequests, EachRequestGoesOutOnce)
 
         for (int i = 0; i < setup().getNumDevices(); ++i)
             EXPECT_EQ (setup().getDevice (i)->getLayoutState(),
-                       GetParam().groupMuted ? KNetDevice::stateMuted : KNetDevice::stateNormal)
+                       GetParam().groupMuted ? DeviceStateCode::muted : DeviceStateCode::normal)
                 << setup().getDevice (i)->getDisplayModelName();
     }
 }
@@ -495,7 +495,7 @@ TEST_F (GroupOperationsTest, ActivationMutesAsTheGroupSaysAndTellsTheViewsWhenRe
 
     EXPECT_EQ (countOf (requests(), Bytes{0x01, 0x2B, 0x01}), 1u);
     EXPECT_TRUE (setup().states().isAllMuted());
-    EXPECT_EQ (setup().getDevice (0)->getLayoutState(), juce::String (KNetDevice::stateMuted));
+    EXPECT_EQ (setup().getDevice (0)->getLayoutState(), juce::String (DeviceStateCode::muted));
     EXPECT_EQ (controller->groupChanged.getSendCount(), changes + 1);
     EXPECT_TRUE (feedback.calls.isEmpty());
 }
@@ -643,15 +643,15 @@ TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterF
         {"unmute", [&] { controller->setMute (false, false); }, [&] { return !setup().states().isAllMuted(); },
          Opcode::indication, 0x01},
         {"solo", [&] { controller->soloDevice (first, true); },
-         [&] { return stateOf (first) == KNetDevice::stateSoloed && stateOf (second) == KNetDevice::stateMuted; },
+         [&] { return stateOf (first) == DeviceStateCode::soloed && stateOf (second) == DeviceStateCode::muted; },
          Opcode::indication, 0},
         {"mute of one", [&] { controller->muteDevice (first, false); },
-         [&] { return stateOf (first) == KNetDevice::stateMuted; }, Opcode::indication, 0},
+         [&] { return stateOf (first) == DeviceStateCode::muted; }, Opcode::indication, 0},
         {"clear solo and mute", [&] { controller->clearSoloMute(); },
-         [&] { return stateOf (first) == KNetDevice::stateNormal && stateOf (second) == KNetDevice::stateNormal; },
+         [&] { return stateOf (first) == DeviceStateCode::normal && stateOf (second) == DeviceStateCode::normal; },
          Opcode::indication, 0},
-        {"grid cell", [&] { controller->setDeviceLayoutState (first, KNetDevice::stateMuted); },
-         [&] { return stateOf (first) == KNetDevice::stateMuted; }, Opcode::indication, 0},
+        {"grid cell", [&] { controller->setDeviceLayoutState (first, DeviceStateCode::muted); },
+         [&] { return stateOf (first) == DeviceStateCode::muted; }, Opcode::indication, 0},
         {"duplicate group", [&] { controller->duplicateActiveGroup(); },
          [&] { return setup().getGroupCount() == 2 && savedText().contains ("Group_2"); }, Opcode::inputRouting, 0},
     };

@@ -39,7 +39,7 @@ protected:
         {
             device->getPlacementLabel (1, index++, KNetDevice::defaultLayer, false);
             device->getModel()->setGroupOn (true);
-            device->setLayoutState (KNetDevice::stateNormal);
+            device->setLayoutState (DeviceStateCode::normal);
         }
 
         runStartPing = network->getAdapterPingCount();

@@ -34,7 +34,7 @@ protected:
 
         monitor->getPlacementLabel (1, 1, KNetDevice::defaultLayer, false);
         monitor->getModel()->setGroupOn (true);
-        monitor->setLayoutState (KNetDevice::stateNormal);
+        monitor->setLayoutState (DeviceStateCode::normal);
         sub->getModel()->setPhaseCalibratedWith (monitor->getDisplayModelName());
     }
 

@@ -141,7 +141,7 @@ protected:
         if (auto* deviceModel = device.getModel())
             deviceModel->setGroupOn (true);
 
-        device.setLayoutState (KNetDevice::stateNormal);
+        device.setLayoutState (DeviceStateCode::normal);
         return device;
     }
 

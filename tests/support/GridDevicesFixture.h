@@ -29,7 +29,7 @@ protected:
         record->setModel (model.get());
         record->setAddress (address);
         record->getPlacementLabel (ring, index, 1, false);
-        record->setLayoutState (KNetDevice::stateNormal);
+        record->setLayoutState (DeviceStateCode::normal);
         poll (*record);
 
         models.push_back (std::move (model));

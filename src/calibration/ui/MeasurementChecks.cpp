@@ -22,7 +22,7 @@ void pass (MainController& controller, PromptService& prompts, bool markMembers,
                 continue;
 
             if (markMembers)
-                controller.setDeviceLayoutState (device.serial, KNetDevice::stateLayout);
+                controller.setDeviceLayoutState (device.serial, DeviceStateCode::layout);
 
             if (!device.online)
             {

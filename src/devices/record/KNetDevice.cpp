@@ -12,7 +12,9 @@
 
 namespace
 {
-constexpr int pingAttempts = 2; // a node that misses two pings in a row is gone
+constexpr int pingAttempts = 2;              // a node that misses two pings in a row is gone
+constexpr uint8_t flashStoreSettings = 0x17; // [0x15][0x17][0x02]: the first generation's store
+constexpr uint8_t flashStoreArea = 0x02;
 
 const juce::String tkChannelVersion ("0001");       // the versions a TK output channel stands for
 const juce::String tkChannelPicture ("TwowayQ200"); // the drawing of a TK output channel
@@ -41,11 +43,6 @@ void KNetDevice::log (const juce::String& text) const
 const ModelTraits& KNetDevice::traits() const
 {
     return ModelFactory::traitsOf (getClassName());
-}
-
-int KNetDevice::recordValue (uint8_t record) const
-{
-    return status.recordValue (record);
 }
 
 bool KNetDevice::initFromNetwork (int64_t newSerial)
@@ -178,9 +175,9 @@ void KNetDevice::sendCorrectiveRequests()
         engine->transact (*transaction);
     };
 
-    send (opDspParameter, {KNetRequests::DspSub::gain, 0x01, 0, 0, 0});
-    send (opDspParameter, {KNetRequests::DspSub::gain, 0x02, 0, 0, 0});
-    send (opFlash, {flashStoreSettings, flashStoreArea});
+    send (KNetProtocol::Opcode::dspParameter, {KNetRequests::DspSub::gain, 0x01, 0, 0, 0});
+    send (KNetProtocol::Opcode::dspParameter, {KNetRequests::DspSub::gain, 0x02, 0, 0, 0});
+    send (KNetProtocol::Opcode::flash, {flashStoreSettings, flashStoreArea});
 }
 
 //==============================================================================
@@ -216,7 +213,7 @@ void KNetDevice::setModel (DeviceModel* newModel)
 
 bool KNetDevice::ping()
 {
-    transaction->startRequest (static_cast<uint8_t> (address.get()), opPing);
+    transaction->startRequest (static_cast<uint8_t> (address.get()), KNetProtocol::Opcode::ping);
     transaction->finishRequest();
 
     for (int attempt = 0; attempt < pingAttempts; ++attempt)
@@ -362,7 +359,7 @@ juce::String KNetDevice::firmwareBarcodeText() const
 
 bool KNetDevice::startFirmwareUpdate (FirmwareProgressSink* window, const juce::File& storedSettingsFolder)
 {
-    return runFirmwareUpdate (prepareFirmwareUpdate (storedSettingsFolder), window);
+    return firmware.startUpdate (prepareFirmwareUpdate (storedSettingsFolder), window);
 }
 
 DeviceFirmware::Device KNetDevice::prepareFirmwareUpdate (const juce::File& storedSettingsFolder)
@@ -371,17 +368,6 @@ DeviceFirmware::Device KNetDevice::prepareFirmwareUpdate (const juce::File& stor
     device.storedSettingsFolder = storedSettingsFolder;
     firmware.makeUpdater (device.kind);
     return device;
-}
-
-bool KNetDevice::runFirmwareUpdate (const DeviceFirmware::Device& device, FirmwareProgressSink* window)
-{
-    return firmware.startUpdate (device, window);
-}
-
-void KNetDevice::setFirmwareUpdaters (std::unique_ptr<FirmwareUpdaterGen1> gen1,
-                                      std::unique_ptr<FirmwareUpdaterGen2> gen2)
-{
-    firmware.setUpdaters (std::move (gen1), std::move (gen2));
 }
 
 //==============================================================================
@@ -397,7 +383,7 @@ int KNetDevice::getIoLevelDb() const
 
 int KNetDevice::getTemperature() const
 {
-    return traits().reportsStatusRecords ? status.recordValue (recordStatus41) : noLevelDb;
+    return traits().reportsStatusRecords ? status.recordValue (DeviceStatus::recordStatus41) : noLevelDb;
 }
 
 bool KNetDevice::isClipped() const

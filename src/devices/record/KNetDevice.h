@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/DeviceStateCode.h"
 #include "devices/record/BusAddress.h"
 #include "devices/record/DeviceFirmware.h"
 #include "devices/record/DeviceIdentity.h"
@@ -52,60 +53,13 @@ class KNetDevice
 {
 public:
     //==============================================================================
-    static constexpr uint8_t opPing = KNetProtocol::Opcode::ping;
-    static constexpr uint8_t opIndication = KNetProtocol::Opcode::indication;
-    static constexpr uint8_t opDspParameter = KNetProtocol::Opcode::dspParameter;
-    static constexpr uint8_t opFlash = KNetProtocol::Opcode::flash;
-    static constexpr uint8_t flashStoreSettings = 0x17; // [0x15][0x17][0x02]: the first generation's store
-    static constexpr uint8_t flashStoreArea = 0x02;
-
-    /** Status records of a ping reply (DeviceStatus). */
-    static constexpr uint8_t recordClipOn = DeviceStatus::recordClipOn;
-    static constexpr uint8_t recordClipOff = DeviceStatus::recordClipOff;
-    static constexpr uint8_t recordProtectionOn = DeviceStatus::recordProtectionOn;
-    static constexpr uint8_t recordStatus41 = DeviceStatus::recordStatus41;
-    static constexpr uint8_t recordLevel42 = DeviceStatus::recordLevel42;
-    static constexpr uint8_t recordLevel43 = DeviceStatus::recordLevel43;
-    static constexpr uint8_t recordLevel44 = DeviceStatus::recordLevel44;
-    static constexpr uint8_t recordLevel45 = DeviceStatus::recordLevel45;
-    static constexpr uint8_t recordLevel46 = DeviceStatus::recordLevel46;
-    static constexpr uint8_t recordStatusWord = DeviceStatus::recordStatusWord;
-    static constexpr int numLevelRecords = DeviceStatus::numLevelRecords;
-
-    /** The status word of a device that is well (and may show its indication). */
-    static constexpr int statusWell = DeviceStatus::statusWell;
-
-    static constexpr int quietLevelDb = DeviceStatus::quietLevelDb; // the level fields while no status reports them
     static constexpr int noLevelDb = -999; // the level getters of classes without status records
-    static constexpr int noFirmwareUpdate = DeviceFirmware::noFirmwareUpdate;
-    static constexpr int indicationMutedLevelDb = -120; // what a TK output plays while its sound is off
-
-    static constexpr int maxNameTextBytes = DeviceIdentity::maxNameTextBytes;
-    static constexpr int minNameTextBytes = DeviceIdentity::minNameTextBytes;
 
     static constexpr int unplacedCell = DevicePlacement::unplacedCell; // ring and index of the "UnPlaced" cell
     static constexpr int notUsedCell = DevicePlacement::notUsedCell;   // ring and index of the "Not Used" cell
     static constexpr int defaultLayer = DevicePlacement::defaultLayer;
-    static constexpr int maxLabelledRing = DevicePlacement::maxLabelledRing; // rings 0 to 5 have labelled cells
-
-    /** The group input type of an analog group (any other is digital). */
-    static constexpr int analogGroupInput = 4;
 
     static const juce::String tkMonitorModel; // "TK Monitor"
-
-    /** Layout states (compared exactly). */
-    static constexpr const char* stateNotPlaced = "notplaced";
-    static constexpr const char* stateLayout = "layout";
-    static constexpr const char* stateLayoutFlashing = "layout_flashing";
-    static constexpr const char* stateLayoutFlashingMute = "layout_flashing_mute";
-    static constexpr const char* stateNormal = "normal";
-    static constexpr const char* stateNormalFlashing = "normal_flashing";
-    static constexpr const char* stateMuted = "muted";
-    static constexpr const char* stateSoloed = "soloed";
-    static constexpr const char* stateInGroup = "ingroup";
-    static constexpr const char* stateInGroupFlashing = "ingroup_flashing";
-    static constexpr const char* stateGroupOff = "groupoff";
-    static constexpr const char* stateGroupOffFlashing = "groupoff_flashing";
 
     /** Units that get the corrective requests after their name text was read, and units whose
         first-generation firmware update is given a fixed text in place of their barcode. */
@@ -242,7 +196,7 @@ public:
         model stays where it is. */
     void storeLayoutState (const juce::String& state);
     juce::String getLayoutState() const { return layoutState; }
-    bool isSoloed() const { return layoutState == stateSoloed; }
+    bool isSoloed() const { return layoutState == DeviceStateCode::soloed; }
 
     /** Brings the front-panel indication and the picture key in line with the layout state, the
         group membership and the status (see the indication table in the source). */
@@ -287,12 +241,10 @@ public:
         change it: by the setup's owner, the class's updater made and what the update needs of the
         record copied; then the update itself, run on the worker. */
     DeviceFirmware::Device prepareFirmwareUpdate (const juce::File& storedSettingsFolder = {});
-    bool runFirmwareUpdate (const DeviceFirmware::Device& device, FirmwareProgressSink* window);
 
-    /** Replaces the updaters the record would make (tests give scripted ones); null keeps none. */
-    void setFirmwareUpdaters (std::unique_ptr<FirmwareUpdaterGen1> gen1, std::unique_ptr<FirmwareUpdaterGen2> gen2);
-    FirmwareUpdaterGen1* getFirmwareUpdaterGen1() const { return firmware.getGen1(); }
-    FirmwareUpdaterGen2* getFirmwareUpdaterGen2() const { return firmware.getGen2(); }
+    /** The device's firmware and its updaters, which the update prepared above runs on (its
+        startUpdate); tests give it scripted updaters. */
+    DeviceFirmware& getFirmware() { return firmware; }
 
     /** Replaces the built-in unit lists (tests). */
     void setUnitLists (const UnitLists& lists) { unitLists = lists; }
@@ -307,13 +259,10 @@ public:
     int getTemperature() const;
     bool isClipped() const;
     bool isProtectionOn() const;
-    int getClipCount() const { return status.getClipCount(); }
-    int getProtectionCount() const { return status.getProtectionCount(); }
-    int getStatus41() const { return recordValue (recordStatus41); }
 
-    /** The value of record 0x41 to 0x46 as last reported (0 for 0x41, -130 for the levels while
-        none was); 0 for any other record. */
-    int recordValue (uint8_t record) const;
+    /** The status the presence replies report, as last read: the clip and protection counts and
+        the values of records 0x41 to 0x46, whatever the class. */
+    const DeviceStatus& getStatusRecords() const { return status; }
 
     juce::String getClassName() const;
 
@@ -419,7 +368,7 @@ private:
     DeviceFirmware firmware;
     juce::String name;
     juce::String pictureKey;
-    juce::String layoutState{stateNotPlaced};
+    juce::String layoutState{DeviceStateCode::notPlaced};
     bool bassManagementFilterSent = false;
     bool sineToneSupported = false;
     int tkChannelInput = 0;

@@ -13,6 +13,8 @@ namespace
 {
 constexpr int bothDigitalChannels = 3;
 constexpr int analogInput = 4;
+constexpr int analogGroupInput = 4;          // the group input type of an analog group (any other is digital)
+constexpr int indicationMutedLevelDb = -120; // what a TK output plays while its sound is off
 
 // Indication request flags.
 constexpr uint8_t soundOffFlag = 0x01;
@@ -63,7 +65,8 @@ KNetDevice::Indication KNetDevice::updateImageNameLater()
     if (placement.ring < 0 && model->isGroupOn())
         model->setGroupOn (false);
 
-    const bool showsIndication = status.getStatusWord() == statusWell || !traits().indicationNeedsWellStatus;
+    const bool showsIndication =
+        status.getStatusWord() == DeviceStatus::statusWell || !traits().indicationNeedsWellStatus;
 
     if (model->isOnline() && showsIndication)
     {
@@ -107,7 +110,7 @@ void KNetDevice::sendIndication (const Indication& indication)
                                                  (l.light2 ? light2Flag : 0) | (l.light3 ? light3Flag : 0));
 
         KNetTransaction request;
-        request.startRequest (static_cast<uint8_t> (target->getAddress()), opIndication);
+        request.startRequest (static_cast<uint8_t> (target->getAddress()), KNetProtocol::Opcode::indication);
         request.putByte (flags);
         request.finishRequest();
         target->getEngine()->transact (request);
@@ -143,7 +146,7 @@ KNetDevice::Indication KNetDevice::setGroupOnLater (bool on)
     model->setGroupOn (on);
 
     if (!on)
-        layoutState = stateGroupOff;
+        layoutState = DeviceStateCode::groupOff;
 
     return updateImageNameLater();
 }
@@ -170,7 +173,7 @@ void KNetDevice::applyGroupMembership (int groupInputType)
     {
         model->setGroupOn (false);
         takeInput (0);
-        layoutState = stateGroupOff;
+        layoutState = DeviceStateCode::groupOff;
     };
 
     if (groupInputType == analogGroupInput)
@@ -181,7 +184,7 @@ void KNetDevice::applyGroupMembership (int groupInputType)
         {
             takeInput (analogInput);
             model->setMultiChannelAes (0, false);
-            layoutState = stateLayout;
+            layoutState = DeviceStateCode::layout;
         }
     }
     else if (modelName == "Q201A")
@@ -200,7 +203,7 @@ void KNetDevice::applyGroupMembership (int groupInputType)
         else
             takeInput (model->getAesChannel (1));
 
-        layoutState = stateLayout;
+        layoutState = DeviceStateCode::layout;
     }
 
     updateImageName();
@@ -260,7 +263,7 @@ void KNetDevice::getPlacementLabel (int newRing, int newIndex, int newLayer, boo
 
     if (placement.isOffTheGrid())
     {
-        layoutState = stateNotPlaced;
+        layoutState = DeviceStateCode::notPlaced;
 
         if (model != nullptr)
             silence();
@@ -293,7 +296,7 @@ void KNetDevice::getPlacementLabel (int newRing, int newIndex, int newLayer, boo
     name = isTkMonitor() ? labelText + getDisplayModelName().fromFirstOccurrenceOf ("_TK_", false, false)
                          : labelText + identity.modelName;
 
-    setLayoutState (stateLayoutFlashingMute);
+    setLayoutState (DeviceStateCode::layoutFlashingMute);
 
     if (model != nullptr)
         silence();

@@ -465,7 +465,7 @@ GridHostPage* HexTestComponent::unmuteFirst (juce::String& state)
     if (!device.has_value())
         return nullptr;
 
-    state = unmuted ? juce::String (KNetDevice::stateNormal) : device->layoutState;
+    state = unmuted ? juce::String (DeviceStateCode::normal) : device->layoutState;
     return page;
 }
 
@@ -475,7 +475,7 @@ void HexTestComponent::toggleSolo (bool exclusive)
 
     if (auto* page = unmuteFirst (state))
     {
-        if (state != KNetDevice::stateSoloed)
+        if (state != DeviceStateCode::soloed)
             page->soloCellDevice (device->serial, exclusive);
         else
             page->clearCellStates();
@@ -488,7 +488,7 @@ void HexTestComponent::toggleMute (bool exclusive)
 
     if (auto* page = unmuteFirst (state))
     {
-        if (state != KNetDevice::stateMuted)
+        if (state != DeviceStateCode::muted)
             page->muteCellDevice (device->serial, exclusive);
         else
             page->clearCellStates();
@@ -501,7 +501,7 @@ void HexTestComponent::soloOrMute()
 
     if (auto* page = unmuteFirst (state))
     {
-        if (state != KNetDevice::stateSoloed)
+        if (state != DeviceStateCode::soloed)
             page->soloCellDevice (device->serial, false);
         else
             page->muteCellDevice (device->serial, false);
@@ -514,7 +514,7 @@ void HexTestComponent::muteOrSolo()
 
     if (auto* page = unmuteFirst (state))
     {
-        if (state != KNetDevice::stateMuted)
+        if (state != DeviceStateCode::muted)
             page->muteCellDevice (device->serial, false);
         else
             page->soloCellDevice (device->serial, false);

@@ -86,7 +86,7 @@ protected:
             {
                 device->getPlacementLabel (ring, index, 1, false);
                 device->getModel()->setGroupOn (true);
-                device->setLayoutState (KNetDevice::stateNormal);
+                device->setLayoutState (DeviceStateCode::normal);
                 return *device;
             }
         }
@@ -1420,8 +1420,8 @@ TEST_F (MainViewTest, BadgesAndTextsReadAtTheDefaultSizeInBothThemes)
         device->parseStatusReply();
     }
 
-    muted.setLayoutState (KNetDevice::stateMuted);
-    soloed.setLayoutState (KNetDevice::stateSoloed);
+    muted.setLayoutState (DeviceStateCode::muted);
+    soloed.setLayoutState (DeviceStateCode::soloed);
     offline.setOnline (false);
 
     struct Badge
@@ -1441,8 +1441,8 @@ TEST_F (MainViewTest, BadgesAndTextsReadAtTheDefaultSizeInBothThemes)
         auto& v = makeView (900, 650);
         v.setLookAndFeel (&lookAndFeel);
         v.getClickModeBox().setSelectedItemIndex (3, juce::dontSendNotification); // keep the states
-        muted.setLayoutState (KNetDevice::stateMuted);
-        soloed.setLayoutState (KNetDevice::stateSoloed);
+        muted.setLayoutState (DeviceStateCode::muted);
+        soloed.setLayoutState (DeviceStateCode::soloed);
         v.timerCallback();
         const auto image = render (v);
 

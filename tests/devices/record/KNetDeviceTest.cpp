@@ -591,16 +591,16 @@ TEST_F (DeviceRecord, StatusRecordsCountClipsAndProtection)
     EXPECT_TRUE (supervise());
     EXPECT_TRUE (record.isClipped());
     EXPECT_TRUE (record.isProtectionOn());
-    EXPECT_EQ (record.getClipCount(), 2);
-    EXPECT_EQ (record.getProtectionCount(), 2);
+    EXPECT_EQ (record.getStatusRecords().getClipCount(), 2);
+    EXPECT_EQ (record.getStatusRecords().getProtectionCount(), 2);
 
     status.setClipped (false); // the device reports 0x03 once
     status.setProtection (false);
     EXPECT_TRUE (supervise());
     EXPECT_FALSE (record.isClipped());
     EXPECT_FALSE (record.isProtectionOn()) << "a reply without 0x04 clears the protection";
-    EXPECT_EQ (record.getClipCount(), 2);
-    EXPECT_EQ (record.getProtectionCount(), 2);
+    EXPECT_EQ (record.getStatusRecords().getClipCount(), 2);
+    EXPECT_EQ (record.getStatusRecords().getProtectionCount(), 2);
     EXPECT_EQ (record.getStatusWord(), 1);
 }
 
@@ -618,7 +618,7 @@ TEST_F (DeviceRecord, LevelRecords)
     ASSERT_TRUE (record.checkOnline());
     EXPECT_TRUE (record.parseStatusReply());
 
-    EXPECT_EQ (record.getStatus41(), 3);
+    EXPECT_EQ (record.getStatusRecords().recordValue (DeviceStatus::recordStatus41), 3);
     EXPECT_EQ (record.getInputLevelDb(), -20);
     EXPECT_EQ (record.getIoLevelDb(), -10) << "level 0x43 while it is above 0x45";
 
@@ -640,7 +640,7 @@ TEST_F (DeviceRecord, LevelRecords)
     EXPECT_FALSE (record.parseStatusReply());
     EXPECT_EQ (record.getInputLevelDb(), -130);
     EXPECT_EQ (record.getIoLevelDb(), -130);
-    EXPECT_EQ (record.getStatus41(), 0);
+    EXPECT_EQ (record.getStatusRecords().recordValue (DeviceStatus::recordStatus41), 0);
     EXPECT_FALSE (record.isClipped());
 }
 
@@ -716,7 +716,7 @@ TEST_F (DeviceRecord, ARefreshThatChangesNoPictureWritesNone)
     auto& record = discover ("Q201A");
     attach (record, "TwowayGen2");
     record.getPlacementLabel (1, 1, 1, false);
-    record.setLayoutState (KNetDevice::stateNormal);
+    record.setLayoutState (DeviceStateCode::normal);
     const auto picture = record.getPictureKey();
     ASSERT_TRUE (picture.isNotEmpty());
 
@@ -734,7 +734,7 @@ TEST_F (DeviceRecord, ARefreshThatChangesNoPictureWritesNone)
     for (int i = 0; i < 200; ++i)
     {
         EXPECT_EQ (record.getPictureKey(), picture);
-        EXPECT_EQ (record.getLayoutState(), KNetDevice::stateNormal);
+        EXPECT_EQ (record.getLayoutState(), DeviceStateCode::normal);
     }
 
     supervision.join();
@@ -794,7 +794,7 @@ TEST_P (BadStatusReply, ChangesNothing)
     EXPECT_FALSE (record.parseStatusReply (reply));
     EXPECT_EQ (logs.getLines().size(), logLines + 1);
     EXPECT_TRUE (record.isClipped());
-    EXPECT_EQ (record.getClipCount(), 1);
+    EXPECT_EQ (record.getStatusRecords().getClipCount(), 1);
     EXPECT_TRUE (record.isProtectionOn());
     EXPECT_EQ (record.getInputLevelDb(), -10);
     EXPECT_EQ (record.getIoLevelDb(), -20);
@@ -1247,7 +1247,7 @@ protected:
         auto two = std::make_unique<ScriptedGen2>();
         gen1 = one.get();
         gen2 = two.get();
-        r.setFirmwareUpdaters (std::move (one), std::move (two));
+        r.getFirmware().setUpdaters (std::move (one), std::move (two));
         return r;
     }
 
@@ -1307,10 +1307,10 @@ TEST_F (Firmware, StatusValues)
 
     auto& madeOnDemand = discover ("Q209A", 60);
     attach (madeOnDemand, "TwowayGen2", 60);
-    EXPECT_EQ (madeOnDemand.getFirmwareUpdaterGen2(), nullptr);
+    EXPECT_EQ (madeOnDemand.getFirmware().getGen2(), nullptr);
     EXPECT_EQ (madeOnDemand.getFirmwareStatus (text), -1) << "the program alone carries no image";
-    EXPECT_NE (madeOnDemand.getFirmwareUpdaterGen2(), nullptr);
-    EXPECT_EQ (madeOnDemand.getFirmwareUpdaterGen1(), nullptr);
+    EXPECT_NE (madeOnDemand.getFirmware().getGen2(), nullptr);
+    EXPECT_EQ (madeOnDemand.getFirmware().getGen1(), nullptr);
 }
 
 TEST_F (Firmware, ASecondGenerationUpdateIsPreparedThenRunOnlyWhenNotRunning)

@@ -153,7 +153,7 @@ TEST_F (LayoutPageTest, ADraggedDevicePlaysAtItsClassLevelAndTheDropPlacesItAndE
     {
         auto& device = *devices[i];
         drag (device);
-        EXPECT_EQ (device.getLayoutState(), KNetDevice::stateLayoutFlashing) << cases[i].model;
+        EXPECT_EQ (device.getLayoutState(), DeviceStateCode::layoutFlashing) << cases[i].model;
         EXPECT_FLOAT_EQ (controller->getVolume(), cases[i].levelDb) << cases[i].model;
         EXPECT_EQ (LayoutOperations::identificationLevelDb (device.getClassName()).value_or (-130.0f),
                    cases[i].levelDb);
@@ -163,7 +163,7 @@ TEST_F (LayoutPageTest, ADraggedDevicePlaysAtItsClassLevelAndTheDropPlacesItAndE
         drop (device, *cell);
         EXPECT_EQ (device.getRing(), 2);
         EXPECT_EQ (device.getIndex(), static_cast<int> (i));
-        EXPECT_EQ (device.getLayoutState(), KNetDevice::stateLayout);
+        EXPECT_EQ (device.getLayoutState(), DeviceStateCode::layout);
         EXPECT_EQ (p.getPlacedDevices().size(), i + 1);
     }
 
@@ -193,7 +193,7 @@ TEST_F (LayoutPageTest, DropsOnOccupiedCellsSwapOutsideEditLayoutAndAreRefusedOn
     drop (first, *edit.getGrid()->getCell (1, 1));
     EXPECT_EQ (first.getIndex(), 5) << "an online device is not replaced";
     EXPECT_EQ (second.getIndex(), 1);
-    EXPECT_EQ (first.getLayoutState(), KNetDevice::stateLayout) << "the lights back";
+    EXPECT_EQ (first.getLayoutState(), DeviceStateCode::layout) << "the lights back";
     juce::ignoreUnused (secondName);
 }
 
@@ -219,11 +219,11 @@ TEST_F (LayoutPageTest, ADropNamesTheDeviceAfterItsCellAndTheSpecialCellsTakeItO
     };
     auto& grid = *p.getGrid();
     const Case cases[] = {
-        {"the right channel's cell", grid.getCell (3, 2), 3, "Right", KNetDevice::stateLayout},
-        {"Not Used (empty)", &p.getNotUsedCell(), KNetDevice::notUsedCell, modelName, KNetDevice::stateNotPlaced},
-        {"a cell without a channel", grid.getCell (2, 3), 2, {}, KNetDevice::stateLayout},
+        {"the right channel's cell", grid.getCell (3, 2), 3, "Right", DeviceStateCode::layout},
+        {"Not Used (empty)", &p.getNotUsedCell(), KNetDevice::notUsedCell, modelName, DeviceStateCode::notPlaced},
+        {"a cell without a channel", grid.getCell (2, 3), 2, {}, DeviceStateCode::layout},
         {"UnPlaced (showing another device)", &p.getUnplacedCell(), KNetDevice::unplacedCell, modelName,
-         KNetDevice::stateNotPlaced},
+         DeviceStateCode::notPlaced},
     };
     ASSERT_EQ (cases[0].cell->getName(), "Right");
     ASSERT_TRUE (cases[2].cell->getName().isEmpty());
@@ -274,7 +274,7 @@ TEST_F (LayoutPageTest, EditLayoutHandsAnOfflineDevicesPlaceToTheSameModelAndRef
     drop (newDevice, oldCell);
     EXPECT_EQ (newDevice.getRing(), KNetDevice::unplacedCell) << "online: refused";
     EXPECT_EQ (newDevice.getName(), newName) << "a refused drop renames nothing";
-    EXPECT_EQ (newDevice.getLayoutState(), KNetDevice::stateNotPlaced) << "the lights as before the drag";
+    EXPECT_EQ (newDevice.getLayoutState(), DeviceStateCode::notPlaced) << "the lights as before the drag";
     EXPECT_TRUE (endedOnce (signalStates (newSimulated)));
     EXPECT_EQ (oldDevice.getRing(), 3);
 
@@ -285,7 +285,7 @@ TEST_F (LayoutPageTest, EditLayoutHandsAnOfflineDevicesPlaceToTheSameModelAndRef
     drop (newDevice, *p.getGrid()->getCell (1, 1));
     EXPECT_EQ (newDevice.getRing(), KNetDevice::unplacedCell) << "another model: refused";
     EXPECT_EQ (newDevice.getName(), newName);
-    EXPECT_EQ (newDevice.getLayoutState(), KNetDevice::stateNotPlaced);
+    EXPECT_EQ (newDevice.getLayoutState(), DeviceStateCode::notPlaced);
     EXPECT_TRUE (endedOnce (signalStates (newSimulated)));
     EXPECT_EQ (other.getName(), otherName);
 
@@ -304,7 +304,7 @@ TEST_F (LayoutPageTest, EditLayoutHandsAnOfflineDevicesPlaceToTheSameModelAndRef
     EXPECT_EQ (oldDevice.getName(), "Right");
     EXPECT_EQ (newDevice.getSerialNumber(), 0x20A001u);
     EXPECT_EQ (newDevice.getRing(), KNetDevice::unplacedCell);
-    EXPECT_EQ (newDevice.getLayoutState(), KNetDevice::stateNotPlaced);
+    EXPECT_EQ (newDevice.getLayoutState(), DeviceStateCode::notPlaced);
 }
 
 TEST_F (LayoutPageTest, TheChannelsOfTwoTkSubwoofersAreEachDraggedPlacedSwappedAndReplacedThemselves)
@@ -321,11 +321,11 @@ TEST_F (LayoutPageTest, TheChannelsOfTwoTkSubwoofersAreEachDraggedPlacedSwappedA
 
     // A drag plays the dragged unit's channel, and its drop places that channel.
     drag (second);
-    EXPECT_EQ (second.getLayoutState(), KNetDevice::stateLayoutFlashing);
-    EXPECT_NE (first.getLayoutState(), KNetDevice::stateLayoutFlashing);
+    EXPECT_EQ (second.getLayoutState(), DeviceStateCode::layoutFlashing);
+    EXPECT_NE (first.getLayoutState(), DeviceStateCode::layoutFlashing);
     drop (second, *p.getGrid()->getCell (1, 1));
     EXPECT_EQ (second.getRing(), 1);
-    EXPECT_EQ (second.getLayoutState(), KNetDevice::stateLayout);
+    EXPECT_EQ (second.getLayoutState(), DeviceStateCode::layout);
     EXPECT_EQ (first.getRing(), KNetDevice::unplacedCell);
 
     // Swap: the second unit's channel dropped on the first unit's.
@@ -398,7 +398,7 @@ TEST_F (LayoutPageTest, ADeviceGoingOfflineWhileDraggedIsPlacedOrRestoredWithout
             EXPECT_EQ (device.getRing(), KNetDevice::unplacedCell);
         }
 
-        EXPECT_NE (device.getLayoutState(), KNetDevice::stateLayoutFlashing) << dropped;
+        EXPECT_NE (device.getLayoutState(), DeviceStateCode::layoutFlashing) << dropped;
         EXPECT_EQ (signalStates (simulated).back(), "noise") << "nothing reaches it";
 
         EXPECT_GE (logs.count ("The signal state was not taken by"), 1) << "the end of the noise is tried";
@@ -418,7 +418,7 @@ TEST_F (LayoutPageTest, ADropOfAnUnknownDeviceOrAReleaseOutsideTheCellsChangesNo
     drag (device);
     p.dragOperationEnded (details);
     runCommands();
-    EXPECT_EQ (device.getLayoutState(), KNetDevice::stateNotPlaced) << "the noise ended, the state before the drag";
+    EXPECT_EQ (device.getLayoutState(), DeviceStateCode::notPlaced) << "the noise ended, the state before the drag";
 }
 
 TEST_F (LayoutPageTest, TheTemplateChoiceBuildsTheGridAndStoresTheNameAsListed)

@@ -128,7 +128,7 @@ TEST_F (DeviceInfoPanelTest, SoloAndMuteButtons)
     EXPECT_TRUE (panel.getMuteButton().getToggleState());
     EXPECT_EQ (a.getLayoutState(), "muted");
 
-    a.setLayoutState (KNetDevice::stateSoloed);
+    a.setLayoutState (DeviceStateCode::soloed);
     auto& reopened = open (a);
     EXPECT_TRUE (reopened.getSoloButton().getToggleState()) << "a soloed device opens with S on";
     EXPECT_FALSE (reopened.getMuteButton().getToggleState());

@@ -24,7 +24,7 @@ protected:
         for (auto* device : controller->copyDeviceList())
         {
             device->getPlacementLabel (1, index++, KNetDevice::defaultLayer, false);
-            device->setLayoutState (KNetDevice::stateNormal);
+            device->setLayoutState (DeviceStateCode::normal);
 
             if (auto* model = device->getModel())
                 model->setGroupOn (true);
