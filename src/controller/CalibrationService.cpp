@@ -37,26 +37,6 @@ float subwooferGroupOffsetDb (int count)
     return count >= 0 && count < static_cast<int> (std::size (offsets)) ? offsets[count] : 0.0f;
 }
 
-/** The device's processing latency in seconds: the model's when it knows it, else by model name. */
-double latencySeconds (const KNetDevice& device)
-{
-    double seconds = 0.0;
-
-    if (device.getModel() != nullptr && device.getModel()->getLatency (seconds) && std::isfinite (seconds))
-        return seconds;
-
-    static constexpr double earlyModelsS = -0.0003, lateModelsS = 0.0001;
-    const auto model = device.getModelName();
-
-    if (model == "Q302A" || model == "Q303A" || model == "TK Monitor")
-        return earlyModelsS;
-
-    if (model == "Q305A" || model == "Q607CF")
-        return lateModelsS;
-
-    return 0.0;
-}
-
 /** A result's "uid" as text; a number as its integer text. */
 juce::String uidText (const juce::var& uid)
 {
@@ -334,8 +314,9 @@ void CalibrationService::alignCalibrationDelays (const DeviceList& devices)
             continue;
 
         auto& model = *device->getModel();
-        const auto corrected =
-            static_cast<float> (juce::jmax (0.0, model.getDelay() - msPerSecond * latencySeconds (*device)));
+        double latency = 0.0;
+        device->getLatency (latency);
+        const auto corrected = static_cast<float> (juce::jmax (0.0, model.getDelay() - msPerSecond * latency));
         const int systemDelay = group->getVideoDelay();
         model.setDelay (corrected, false);
         keepSystemDelayWithinHeadroom (systemDelay);

@@ -8,13 +8,16 @@
 #include "network/kvnKNetEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <iterator>
 
 namespace
 {
 constexpr int pingAttempts = 2;              // a node that misses two pings in a row is gone
 constexpr uint8_t flashStoreSettings = 0x17; // [0x15][0x17][0x02]: the first generation's store
 constexpr uint8_t flashStoreArea = 0x02;
+constexpr const char* largeSubwooferModels[] = {"Q402A", "Q403A", "Q404A", "Q405A"};
 
 const juce::String tkChannelVersion ("0001");       // the versions a TK output channel stands for
 const juce::String tkChannelPicture ("TwowayQ200"); // the drawing of a TK output channel
@@ -429,4 +432,27 @@ void KNetDevice::updateImageBaseName()
     // snapshot reads the key.
     if (auto key = DeviceModelTables::pictureKeyFor (identity.type, identity.modelName, pictureKey); key != pictureKey)
         pictureKey = std::move (key);
+}
+
+bool KNetDevice::isLargeSubwooferModel() const
+{
+    const auto modelName = getModelName();
+    return std::any_of (std::begin (largeSubwooferModels), std::end (largeSubwooferModels),
+                        [&modelName] (const char* m) { return modelName.equalsIgnoreCase (m); });
+}
+
+void KNetDevice::getLatency (double& seconds) const
+{
+    if (model != nullptr && model->getLatency (seconds) && std::isfinite (seconds))
+        return;
+
+    static constexpr double earlyModelsS = -0.0003, lateModelsS = 0.0001;
+    const auto modelName = getModelName();
+
+    if (modelName == "Q302A" || modelName == "Q303A" || modelName == "TK Monitor")
+        seconds = earlyModelsS;
+    else if (modelName == "Q305A" || modelName == "Q607CF")
+        seconds = lateModelsS;
+    else
+        seconds = 0.0;
 }

@@ -339,6 +339,14 @@ public:
     bool isTkMonitor() const { return identity.isTkMonitor(); }
     bool isTkSubwoofer() const { return identity.isTkSubwoofer(); }
 
+    /** One of the large second-generation subwoofers ("Q402A" to "Q405A"), whose analog outputs
+        can take the 85 Hz high pass. */
+    bool isLargeSubwooferModel() const;
+
+    /** The device's processing latency in seconds: the model's when it knows it, else a fixed
+        value by model name (0 for most). */
+    void getLatency (double& seconds) const;
+
     /** The transaction of the presence ping, whose reply parseStatusReply() reads. */
     KNetTransaction& getTransaction() { return *transaction; }
 

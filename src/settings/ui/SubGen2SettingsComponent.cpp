@@ -16,15 +16,6 @@ namespace
 constexpr int margin = 5, rightColumn = 155, lfeCrossoverHz = 120, highPassOffHz = 85;
 constexpr int usedWithQ901A = 1, usedWithQ901B = 2;
 
-bool isHighPassModel (const juce::String& model)
-{
-    for (const char* m : {"Q402A", "Q403A", "Q404A", "Q405A"})
-        if (model.equalsIgnoreCase (m))
-            return true;
-
-    return false;
-}
-
 /** Whether an in-group digital interface of the first (Q901A) and of the second (Q901B)
     generation exists. */
 void findInterfaces (SystemSetup& setup, bool& hasQ901A, bool& hasQ901B)
@@ -115,7 +106,7 @@ void SubGen2SettingsComponent::refreshFromDevice()
             findInterfaces (setup, v.hasQ901A, v.hasQ901B);
             int redirect = 0, redirectChannel = 0;
             model.getLfeRouting (v.lfeChannel, v.lfeCrossover, v.plus10, redirect, redirectChannel);
-            v.highPassModel = isHighPassModel (device.getModelName());
+            v.highPassModel = device.isLargeSubwooferModel();
             v.serial = model.getSerialText();
             v.partner = model.getPhaseCalibratedWith();
             v.monitors = listMonitors (setup, " : ");

@@ -433,6 +433,39 @@ TEST_F (DeviceRecord, UniqueIdTextOfTkChannels)
     EXPECT_EQ (plain.getDisplayModelName(), "4567") << "only a TK channel carries its output";
 }
 
+/** Rules by model name: the large subwoofers, and the latency a device has when its model
+    gives none. */
+TEST_F (DeviceRecord, ModelNameRules)
+{
+    struct Case
+    {
+        const char* model;
+        bool large;
+        double latencyS;
+    };
+
+    const Case cases[]{{"Q302A", false, -0.0003}, {"Q303A", false, -0.0003}, {"Q305A", false, 0.0001},
+                       {"Q607CF", false, 0.0001}, {"Q401A", false, 0.0},     {"Q402A", true, 0.0},
+                       {"q403a", true, 0.0},      {"Q404A", true, 0.0},      {"Q405A", true, 0.0},
+                       {"Q406A", false, 0.0},     {"Q201A", false, 0.0}};
+
+    for (const auto& c : cases)
+    {
+        auto& record = fromSection ("Model:" + juce::String (c.model) + "\r\n");
+        EXPECT_EQ (record.isLargeSubwooferModel(), c.large) << c.model;
+
+        double latency = 99.0;
+        record.getLatency (latency);
+        EXPECT_DOUBLE_EQ (latency, c.latencyS) << c.model;
+    }
+
+    auto& channel = newRecord();
+    channel.initAsTkMonitor (123);
+    double latency = 0.0;
+    channel.getLatency (latency);
+    EXPECT_DOUBLE_EQ (latency, -0.0003) << "the TK output's monitor channel";
+}
+
 //==============================================================================
 // Name text and listed units
 
