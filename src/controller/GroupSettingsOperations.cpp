@@ -235,18 +235,18 @@ void GroupSettingsOperations::toggleMembership (const juce::String& serial, std:
                 if (!setup.hasSubwoofer() && !setup.isBassManagementActive())
                     group.setCrossoverMode (bassManagementCrossoverHz, true);
 
-                setup.applyGroupSettingsToDevice (device);
+                setup.toggleGroupMembership (device);
                 *toggled = true;
             }
             else if (traits.isDigitalInterface())
             {
-                setup.applyGroupSettingsToDevice (device);
+                setup.toggleGroupMembership (device);
                 setup.updateDigitalRouting();
                 *toggled = true;
             }
             else if (traits.playsMonitor() || traits.isWooferExtension())
             {
-                setup.applyGroupSettingsToDevice (device);
+                setup.toggleGroupMembership (device);
                 *toggled = true;
             }
         },

@@ -253,7 +253,7 @@ void LayoutOperations::confirmLayout (bool wizard, std::function<void()> done)
                 setup->applyBassManagement();
             }
 
-            setup->assignSubwooferGroups();
+            setup->sortDevicesByPosition();
         },
         std::move (done));
 }

@@ -28,7 +28,7 @@ class kvnKNetEngine;
     one is made. The device and group lists are changed by the setup's owner alone (the controller thread); this class
     takes no lock itself. Devices are never removed while the setup lives: a device that leaves the
     network stays, offline. Each group holds one model per device, found by its serial text (the
-    list's order may change: assignSubwooferGroups).
+    list's order may change: sortDevicesByPosition).
 
     Group numbers are 1-based: group n is entry n - 1; 0 stands for "no group" (only while the list
     is empty). */
@@ -217,7 +217,8 @@ public:
         input mode allow; a woofer extension takes its monitor's bass extension with it. When bass
         management starts or ends in a group with a global crossover, the crossover becomes 85 Hz
         (and the subwoofer bypass is cleared) or full band. */
-    void applyGroupSettingsToDevice (KNetDevice* device);
+    void toggleGroupMembership (KNetDevice* device);
+    void applyGroupSettingsToDevice (KNetDevice* device) { toggleGroupMembership (device); }
     /** The active group's input mode; membership follows, then routing and bass management. */
     void setGroupInputType (int mode);
     /** Multichannel AES mode of every second-generation subwoofer: 1 or 2 for the first in-group
@@ -228,7 +229,8 @@ public:
     void applyBassManagement();
     /** Reorders the list by cell: loudspeakers ring by ring in the room's order, then the
         subwoofers, then the devices that are not placed. */
-    void assignSubwooferGroups();
+    void sortDevicesByPosition();
+    void assignSubwooferGroups() { sortDevicesByPosition(); }
 
     //==============================================================================
     // Devices and delays

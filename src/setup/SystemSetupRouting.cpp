@@ -170,7 +170,7 @@ KNetDevice* SystemSetup::findBySerialText (const juce::String& serialText) const
     return nullptr;
 }
 
-void SystemSetup::applyGroupSettingsToDevice (KNetDevice* device)
+void SystemSetup::toggleGroupMembership (KNetDevice* device)
 {
     if (device == nullptr)
         return;
@@ -329,7 +329,7 @@ void SystemSetup::applyBassManagement()
 }
 
 //==============================================================================
-void SystemSetup::assignSubwooferGroups()
+void SystemSetup::sortDevicesByPosition()
 {
     size_t pos = 0;
 

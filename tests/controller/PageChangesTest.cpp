@@ -75,7 +75,7 @@ protected:
             {"a subwoofer dialog's group membership",
              [sub] (MainController& c) {
                  c.changeDevice (sub, [] (KNetDevice& device, SystemSetup& setup)
-                                 { setup.applyGroupSettingsToDevice (&device); });
+                                 { setup.toggleGroupMembership (&device); });
              }},
             {"the calibration page's bass management",
              [] (MainController& c) { c.changeSetup ([] (SystemSetup& setup) { setup.applyBassManagement(); }); }},

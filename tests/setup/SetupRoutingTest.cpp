@@ -76,12 +76,12 @@ TEST_F (SetupRoutingTest, MembershipFollowsClassAndInputMode)
         auto* device = fresh.getDevice (0);
         device->getModel()->setGroupOn (false);
 
-        fresh.applyGroupSettingsToDevice (device);
+        fresh.toggleGroupMembership (device);
         EXPECT_EQ (device->isGroupOn(), c.joins);
 
         if (c.joins)
         {
-            fresh.applyGroupSettingsToDevice (device);
+            fresh.toggleGroupMembership (device);
             EXPECT_FALSE (device->isGroupOn()) << "a second click takes it out again";
         }
     }
@@ -97,7 +97,7 @@ TEST_F (SetupRoutingTest, BassManagementStartsAndEndsWithTheSubwooferInAGlobalCr
     ASSERT_TRUE (setup.isBassManagementActive());
     EXPECT_TRUE (setup.hasSubwoofer());
 
-    setup.applyGroupSettingsToDevice (&sub); // the only bass-managed subwoofer leaves
+    setup.toggleGroupMembership (&sub); // the only bass-managed subwoofer leaves
 
     EXPECT_FALSE (sub.isGroupOn());
     EXPECT_FALSE (setup.isBassManagementActive());
@@ -109,7 +109,7 @@ TEST_F (SetupRoutingTest, BassManagementStartsAndEndsWithTheSubwooferInAGlobalCr
 
     // A subwoofer with its own crossover joining starts bass management at 85 Hz.
     sub.getModel()->setCrossover (100, false);
-    setup.applyGroupSettingsToDevice (&sub);
+    setup.toggleGroupMembership (&sub);
 
     EXPECT_TRUE (setup.isBassManagementActive());
     group.getCrossoverMode (hz, global);
@@ -209,11 +209,11 @@ TEST_F (SetupRoutingTest, AWooferExtensionTakesItsMonitorsBassExtensionInAndOut)
     extension.getModel()->setGroupOn (false);
     extension.getModel()->setPhaseCalibratedWith (monitor.getModel()->getSerialText());
 
-    setup.applyGroupSettingsToDevice (&extension);
+    setup.toggleGroupMembership (&extension);
     EXPECT_TRUE (extension.isGroupOn());
     EXPECT_EQ (monitor.getModel()->getPhaseCalibratedWith(), extension.getModel()->getSerialText());
 
-    setup.applyGroupSettingsToDevice (&extension);
+    setup.toggleGroupMembership (&extension);
     EXPECT_FALSE (extension.isGroupOn());
     EXPECT_EQ (monitor.getModel()->getPhaseCalibratedWith(), "");
     int mode = 0, hz = 0;
@@ -235,7 +235,7 @@ TEST_F (SetupRoutingTest, DevicesAreOrderedByCellSubwoofersAfterLoudspeakersUnpl
     add ("Q401A", 1, 5);
     makeGroup (SpeakerGroup::digitalInputMode);
 
-    setup.assignSubwooferGroups();
+    setup.sortDevicesByPosition();
 
     std::vector<std::pair<int, int>> cells;
     std::vector<juce::String> models;

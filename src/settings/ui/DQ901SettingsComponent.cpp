@@ -257,7 +257,7 @@ void DQ901SettingsComponent::toggleGroupStatus()
     target.change (
         [] (KNetDevice& device, SystemSetup& setup)
         {
-            setup.applyGroupSettingsToDevice (&device);
+            setup.toggleGroupMembership (&device);
             setup.updateDigitalRouting();
         },
         [dialog = juce::Component::SafePointer<DQ901SettingsComponent> (this)]

@@ -204,7 +204,7 @@ void DeviceSettingsFrame::toggleGroupStatus()
     target.change (
         [inGroup] (KNetDevice& device, SystemSetup& setup)
         {
-            setup.applyGroupSettingsToDevice (&device);
+            setup.toggleGroupMembership (&device);
             *inGroup = device.isGroupOn();
         },
         [frame = juce::Component::SafePointer<DeviceSettingsFrame> (this), inGroup]

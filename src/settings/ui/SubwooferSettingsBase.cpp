@@ -256,7 +256,7 @@ void SubwooferSettingsBase::toggleGroupStatus()
                 if (auto* group = setup.getActiveGroup())
                     group->setCrossoverMode (firstSubwooferCrossoverHz, true);
 
-            setup.applyGroupSettingsToDevice (&device);
+            setup.toggleGroupMembership (&device);
             *found = true;
         },
         [dialog = juce::Component::SafePointer<SubwooferSettingsBase> (this), found]
