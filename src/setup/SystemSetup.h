@@ -218,7 +218,6 @@ public:
         management starts or ends in a group with a global crossover, the crossover becomes 85 Hz
         (and the subwoofer bypass is cleared) or full band. */
     void toggleGroupMembership (KNetDevice* device);
-    void applyGroupSettingsToDevice (KNetDevice* device) { toggleGroupMembership (device); }
     /** The active group's input mode; membership follows, then routing and bass management. */
     void setGroupInputType (int mode);
     /** Multichannel AES mode of every second-generation subwoofer: 1 or 2 for the first in-group
@@ -230,7 +229,6 @@ public:
     /** Reorders the list by cell: loudspeakers ring by ring in the room's order, then the
         subwoofers, then the devices that are not placed. */
     void sortDevicesByPosition();
-    void assignSubwooferGroups() { sortDevicesByPosition(); }
 
     //==============================================================================
     // Devices and delays
